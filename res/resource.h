@@ -1,0 +1,58 @@
+// Resource, control and command ids, shared by the resource script and the code.
+#pragma once
+
+// Strings
+#define IDS_CLASS_NAME 101
+#define IDS_APP_TITLE 112
+#define IDS_REGISTRY_KEY 113
+#define IDS_EXPORT_FILTER 114
+#define IDS_WAITING 115
+#define IDS_EMPTY_TABLE 116
+
+// Menu and accelerators
+#define IDR_MAIN 101
+
+// Icons
+#define IDI_APP 102
+#define IDI_SMALL 103
+
+// Dialogs and their controls
+#define IDD_ABOUT 104
+#define IDC_INTERFACE_VERSION 1000
+#define IDC_RUMBLE_THRESHOLD 1001
+#define IDC_FULLSPEED_THRESHOLD 1002
+
+// Main window controls
+#define IDC_RACE_LIST 107
+#define IDC_STATUS_BAR 108
+#define IDC_STEERING 109
+#define IDC_THROTTLE 110
+#define IDC_RUMBLE 111
+
+// Commands
+#define IDM_ABOUT 105
+#define IDM_EXIT 106
+#define IDM_EXPORT 32774
+#define IDM_DELETE 32775
+#define IDM_DELETE_ALL 32776
+#define IDM_RENAME 32777
+#define IDM_SELECT_ALL 32778
+#define IDM_INVERT_SELECTION 32779
+#define IDM_AUTO_REMOVE 32780
+#define IDM_VIEW_DATE 32781
+#define IDM_VIEW_TIME 32782
+#define IDM_VIEW_MAP_IDENTIFIER 32783
+#define IDM_VIEW_MAP_NAME 32784
+#define IDM_VIEW_PLAYER_MODEL 32785
+#define IDM_VIEW_SECTOR_TIMES 32786
+#define IDM_VIEW_CHECKPOINT_TIMES 32787
+#define IDM_VIEW_RACE_TIME 32788
+#define IDM_VIEW_TOP_SPEED 32789
+#define IDM_VIEW_RESPAWNS 32790
+#define IDM_VIEW_RUMBLES 32791
+#define IDM_VIEW_GEARCHANGES 32792
+#define IDM_VIEW_BRAKES_USED 32793
+#define IDM_VIEW_FULLSPEED 32794
+#define IDM_VIEW_WHEEL_SLIP 32795
+#define IDM_AUTOFIT 32796
+#define IDM_VIEW_CHECKPOINT_SPEEDS 32797

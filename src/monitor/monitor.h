@@ -1,0 +1,43 @@
+// The per-update processor and the process-wide values of the race monitor.
+#pragma once
+#include <cstdint>
+
+#include "monitor/status_sink.h"
+#include "telemetry/telemetry_block.h"
+
+class TableModel;
+
+// Local date and time for the Date and Time cells.
+struct LocalTime {
+  unsigned year, month, day, hour, minute, second;
+};
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual LocalTime Now() = 0;
+};
+
+// Process-wide values of the monitor. One instance, `Monitor`; tests start from a fresh one.
+struct MonitorState {
+  uint32_t ShownLap = 0;
+  uint32_t LastInterfaceVersion = 3;
+  int32_t RaceNumber = 0;
+  bool SummaryPending = false;
+  char16_t ExportFileName[260] = {};  // last export path or current map name, at most 259 units
+};
+extern MonitorState Monitor;
+
+// Where ProcessSnapshot writes. Null members mean "that control does not exist".
+struct MonitorOutputs {
+  StatusSink* StatusBar = nullptr;
+  TableModel* RaceTable = nullptr;
+  Clock* LocalClock = nullptr;
+};
+extern MonitorOutputs Outputs;
+
+void ProcessSnapshot(SnapshotPair& pair);
+
+// Status writes (no-ops without a status bar).
+void SetStatusPart(int part, const char16_t* text);       // centred: tip as is, text "\t%s"
+void SetStatusPartPlain(int part, const char16_t* text);  // plain: the same text for both
+void ShowLap(uint32_t lap, uint32_t total);

@@ -1,0 +1,16 @@
+// Race-table operations, written against the table model.
+#pragma once
+#include <cstdint>
+
+#include "table/table_model.h"
+
+// Position of the column that the next SetRaceCell writes into.
+extern int ColumnCursor;
+
+int AddRaceRow(TableModel* table, int32_t raceNumber);
+int SetRaceCell(TableModel* table, int32_t raceNumber, const char16_t* title, const char16_t* text);
+int ClearRaceTable(TableModel* table);
+void AutofitColumn(TableModel* table, int column);
+void SetSortArrow(TableModel* table, int arrow, int column);
+int FindRaceRow(TableModel* table, int32_t raceNumber);
+bool DeleteRaceRow(TableModel* table, int row);
