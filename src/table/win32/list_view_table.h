@@ -1,0 +1,30 @@
+// The race table on the real list view: the TableModel of the Windows build.
+#pragma once
+#include <windows.h>
+
+#include "table/table_model.h"
+
+class ListViewTable : public TableModel {
+ public:
+  HWND listView = nullptr;
+  int ColumnCount() override;
+  int RowCount() override;
+  int InsertColumn(int position, const char16_t* title, bool leftAligned) override;
+  bool GetColumnTitle(int position, char16_t (&title)[kCellUnits]) override;
+  void SetColumnTitle(int position, const char16_t* title) override;
+  void DeleteColumn(int position) override;
+  int AppendRow(const char16_t* label, int32_t itemData) override;
+  void EnsureVisible(int row) override;
+  int32_t RowItemData(int row) override;
+  void SetCell(int row, int column, const char16_t* text) override;
+  bool GetCell(int row, int column, char16_t (&text)[kCellUnits]) override;
+  bool DeleteRow(int row) override;
+  bool DeleteAllRows() override;
+  bool GetHeaderFormat(int column, int& format) override;
+  void SetHeaderFormat(int column, int format) override;
+  void FitColumn(int column) override;
+  int ColumnWidth(int column) override;
+};
+
+// The one race table of the program, bound to the list view when the main window creates it.
+extern ListViewTable RaceTableView;
