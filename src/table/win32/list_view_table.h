@@ -2,6 +2,8 @@
 #pragma once
 #include <windows.h>
 
+#include <vector>
+
 #include "table/table_model.h"
 
 class ListViewTable : public TableModel {
@@ -24,6 +26,24 @@ class ListViewTable : public TableModel {
   void SetHeaderFormat(int column, int format) override;
   void FitColumn(int column) override;
   int ColumnWidth(int column) override;
+
+ private:
+  // What the last full measurement of a column found, kept so that a cell written into a
+  // big table widens its column without the list view measuring every row again.
+  struct ColumnFit {
+    bool known = false;  // width and cellsWidth are exact for the column as it is now
+    int width = 0;       // the width set: the wider of the title fit and the cells fit
+    int cellsWidth = 0;  // the cells fit (LVSCW_AUTOSIZE) alone
+  };
+  void SyncFits();
+  void ForgetFits();
+  void FullFit(int column);
+  int CellFitWidth(const wchar_t* text);
+
+  std::vector<ColumnFit> fits_;
+  HWND fitsFor_ = nullptr;  // the list view the fits were taken on
+  int fitsRows_ = 0;        // its row count as the fits know it
+  int cellMargin_ = -1;     // what LVSCW_AUTOSIZE adds to a text's width; -1 until measured
 };
 
 // The one race table of the program, bound to the list view when the main window creates it.

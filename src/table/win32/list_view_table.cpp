@@ -1,0 +1,265 @@
+// The race table on the report-view list view. Every model operation is one or a few
+// list-view (or header) messages; the only logic of its own is the width fitting, which
+// keeps what it measured so that a new cell in a big table is fitted without the list view
+// measuring every row again.
+#include "table/win32/list_view_table.h"
+
+#include <commctrl.h>
+
+static_assert(sizeof(wchar_t) == sizeof(char16_t), "UTF-16 text passes between core and Windows as is");
+
+ListViewTable RaceTableView;
+
+namespace {
+
+wchar_t* Wide(const char16_t* text) { return const_cast<wchar_t*>(reinterpret_cast<const wchar_t*>(text)); }
+
+HWND Header(HWND listView) { return reinterpret_cast<HWND>(SendMessageW(listView, LVM_GETHEADER, 0, 0)); }
+
+void SetWidth(HWND listView, int column, int width) {
+  SendMessageW(listView, LVM_SETCOLUMNWIDTH, column, MAKELPARAM(width, 0));
+}
+
+}  // namespace
+
+int ListViewTable::ColumnCount() {
+  HWND header = Header(listView);
+  if (!header) return 0;
+  int count = static_cast<int>(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0));
+  return count < 0 ? 0 : count;
+}
+
+int ListViewTable::RowCount() { return static_cast<int>(SendMessageW(listView, LVM_GETITEMCOUNT, 0, 0)); }
+
+int ListViewTable::InsertColumn(int position, const char16_t* title, bool leftAligned) {
+  SyncFits();
+  LVCOLUMNW column{};
+  column.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
+  column.fmt = leftAligned ? LVCFMT_LEFT : LVCFMT_CENTER;
+  column.cx = 0;
+  column.pszText = Wide(title);
+  column.iSubItem = position;
+  int at = static_cast<int>(SendMessageW(listView, LVM_INSERTCOLUMNW, position, reinterpret_cast<LPARAM>(&column)));
+  if (at >= 0 && at <= static_cast<int>(fits_.size())) fits_.insert(fits_.begin() + at, ColumnFit{});
+  return at;
+}
+
+bool ListViewTable::GetColumnTitle(int position, char16_t (&title)[kCellUnits]) {
+  title[0] = 0;
+  LVCOLUMNW column{};
+  column.mask = LVCF_TEXT;
+  column.pszText = reinterpret_cast<wchar_t*>(title);
+  column.cchTextMax = kCellUnits - 1;
+  return SendMessageW(listView, LVM_GETCOLUMNW, position, reinterpret_cast<LPARAM>(&column)) != 0;
+}
+
+void ListViewTable::SetColumnTitle(int position, const char16_t* title) {
+  SyncFits();
+  LVCOLUMNW column{};
+  column.mask = LVCF_TEXT;
+  column.pszText = Wide(title);
+  SendMessageW(listView, LVM_SETCOLUMNW, position, reinterpret_cast<LPARAM>(&column));
+  if (position >= 0 && position < static_cast<int>(fits_.size())) fits_[position].known = false;
+}
+
+void ListViewTable::DeleteColumn(int position) {
+  SyncFits();
+  if (SendMessageW(listView, LVM_DELETECOLUMN, position, 0) && position >= 0 &&
+      position < static_cast<int>(fits_.size())) {
+    fits_.erase(fits_.begin() + position);
+  }
+}
+
+int ListViewTable::AppendRow(const char16_t* label, int32_t itemData) {
+  SyncFits();
+  LVITEMW item{};
+  item.mask = LVIF_TEXT | LVIF_IMAGE | LVIF_PARAM;
+  item.iItem = RowCount();
+  item.iSubItem = 0;
+  item.iImage = 0;
+  item.lParam = static_cast<LPARAM>(itemData);  // sign-extended into the pointer-sized field
+  item.pszText = Wide(label);
+  int row = static_cast<int>(SendMessageW(listView, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
+  if (row != -1) {
+    // The new row's other cells are empty and change no fit; its label is in column 0.
+    fitsRows_ = RowCount();
+    if (!fits_.empty()) fits_[0].known = false;
+  }
+  return row;
+}
+
+void ListViewTable::EnsureVisible(int row) { SendMessageW(listView, LVM_ENSUREVISIBLE, row, FALSE); }
+
+int32_t ListViewTable::RowItemData(int row) {
+  LVITEMW item{};
+  item.mask = LVIF_PARAM;
+  item.iItem = row;
+  if (!SendMessageW(listView, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item))) return 0;
+  return static_cast<int32_t>(item.lParam);
+}
+
+void ListViewTable::SetCell(int row, int column, const char16_t* text) {
+  SyncFits();
+  bool tracked = column > 0 && column < static_cast<int>(fits_.size()) && fits_[column].known;
+  int oldWidth = 0;
+  if (tracked) {
+    // The text replaced may have been the widest one; read it before it goes.
+    wchar_t old[kCellUnits] = {};
+    LVITEMW read{};
+    read.iSubItem = column;
+    read.pszText = old;
+    read.cchTextMax = kCellUnits;
+    int length = static_cast<int>(SendMessageW(listView, LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&read)));
+    tracked = length < kCellUnits - 1;
+    oldWidth = CellFitWidth(old);
+  }
+
+  LVITEMW item{};
+  item.iSubItem = column;
+  item.pszText = Wide(text);
+  if (!SendMessageW(listView, LVM_SETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item))) return;
+  if (column < 0 || column >= static_cast<int>(fits_.size())) return;
+
+  ColumnFit& fit = fits_[column];
+  size_t length = 0;
+  while (text[length] && length < kCellUnits) ++length;
+  tracked = tracked && length < kCellUnits - 1 && cellMargin_ >= 0;
+  int newWidth = tracked ? CellFitWidth(reinterpret_cast<const wchar_t*>(text)) : 0;
+  if (!tracked || (oldWidth >= fit.cellsWidth && newWidth < oldWidth)) {
+    fit.known = false;  // the widest cell may have shrunk: measure in full next time
+  } else if (newWidth > fit.cellsWidth) {
+    fit.cellsWidth = newWidth;
+  }
+}
+
+bool ListViewTable::GetCell(int row, int column, char16_t (&text)[kCellUnits]) {
+  text[0] = 0;
+  if (row < 0 || row >= RowCount() || column < 0 || column >= ColumnCount()) return false;
+  LVITEMW item{};
+  item.iSubItem = column;
+  item.pszText = reinterpret_cast<wchar_t*>(text);
+  item.cchTextMax = kCellUnits - 1;
+  SendMessageW(listView, LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
+  return true;
+}
+
+bool ListViewTable::DeleteRow(int row) {
+  SyncFits();
+  bool deleted = SendMessageW(listView, LVM_DELETEITEM, row, 0) != 0;
+  if (deleted) {
+    ForgetFits();
+    fitsRows_ = RowCount();
+  }
+  return deleted;
+}
+
+bool ListViewTable::DeleteAllRows() {
+  SyncFits();
+  bool deleted = SendMessageW(listView, LVM_DELETEALLITEMS, 0, 0) != 0;
+  ForgetFits();
+  fitsRows_ = RowCount();
+  return deleted;
+}
+
+bool ListViewTable::GetHeaderFormat(int column, int& format) {
+  HWND header = Header(listView);
+  if (!header) return false;
+  HDITEMW item{};
+  item.mask = HDI_FORMAT;
+  if (!SendMessageW(header, HDM_GETITEMW, column, reinterpret_cast<LPARAM>(&item))) return false;
+  format = item.fmt;
+  return true;
+}
+
+void ListViewTable::SetHeaderFormat(int column, int format) {
+  HWND header = Header(listView);
+  if (!header) return;
+  HDITEMW item{};
+  item.mask = HDI_FORMAT;
+  item.fmt = format;
+  SendMessageW(header, HDM_SETITEMW, column, reinterpret_cast<LPARAM>(&item));
+}
+
+// A column whose last full measurement still holds, and whose width nobody changed since,
+// only ever widens by a new cell: the wider of its width and its widest cell is then exactly
+// what the full measurement would give. Everything else is measured in full.
+void ListViewTable::FitColumn(int column) {
+  SyncFits();
+  if (column > 0 && column < static_cast<int>(fits_.size())) {
+    ColumnFit& fit = fits_[column];
+    if (fit.known && ColumnWidth(column) == fit.width) {
+      int width = fit.cellsWidth > fit.width ? fit.cellsWidth : fit.width;
+      if (width != fit.width) {
+        SetWidth(listView, column, width);
+        fit.width = ColumnWidth(column);
+        fit.known = fit.width == width;
+      }
+      return;
+    }
+  }
+  FullFit(column);
+}
+
+int ListViewTable::ColumnWidth(int column) {
+  return static_cast<int>(SendMessageW(listView, LVM_GETCOLUMNWIDTH, column, 0));
+}
+
+// The list view's own measurement: the title fit and the cells fit, with a temporary last
+// column in place, because the list view gives a last column fitted to its title all the
+// remaining width of the control.
+void ListViewTable::FullFit(int column) {
+  const int columns = ColumnCount();
+  SendMessageW(listView, WM_SETREDRAW, FALSE, 0);
+  LVCOLUMNW temporary{};
+  bool inserted =
+      SendMessageW(listView, LVM_INSERTCOLUMNW, columns, reinterpret_cast<LPARAM>(&temporary)) == columns;
+
+  SendMessageW(listView, LVM_SETCOLUMNWIDTH, column, MAKELPARAM(LVSCW_AUTOSIZE_USEHEADER, 0));
+  const int titleWidth = ColumnWidth(column);
+  SendMessageW(listView, LVM_SETCOLUMNWIDTH, column, MAKELPARAM(LVSCW_AUTOSIZE, 0));
+  const int cellsWidth = ColumnWidth(column);
+  if (cellsWidth < titleWidth) SetWidth(listView, column, titleWidth);
+
+  if (inserted && cellMargin_ < 0) {
+    // The temporary column's cells are all empty: its cells fit is the margin alone.
+    SendMessageW(listView, LVM_SETCOLUMNWIDTH, columns, MAKELPARAM(LVSCW_AUTOSIZE, 0));
+    cellMargin_ = ColumnWidth(columns);
+  }
+  SendMessageW(listView, LVM_DELETECOLUMN, columns, 0);
+  SendMessageW(listView, WM_SETREDRAW, TRUE, 0);
+  RedrawWindow(listView, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+
+  if (column > 0 && column < static_cast<int>(fits_.size())) {
+    ColumnFit& fit = fits_[column];
+    fit.width = ColumnWidth(column);
+    fit.cellsWidth = cellsWidth;
+    fit.known = inserted && cellMargin_ >= 0;
+  }
+}
+
+// What LVSCW_AUTOSIZE gives a column whose widest cell is `text`.
+int ListViewTable::CellFitWidth(const wchar_t* text) {
+  return static_cast<int>(SendMessageW(listView, LVM_GETSTRINGWIDTHW, 0, reinterpret_cast<LPARAM>(text))) +
+         cellMargin_;
+}
+
+// Starts over on another list view; forgets every column when rows or columns came or went
+// behind the model's back (the Delete command, for instance).
+void ListViewTable::SyncFits() {
+  if (fitsFor_ != listView) {
+    fitsFor_ = listView;
+    cellMargin_ = -1;
+    fits_.clear();
+    fitsRows_ = -1;
+  }
+  int rows = RowCount();
+  int columns = ColumnCount();
+  if (rows != fitsRows_ || columns != static_cast<int>(fits_.size())) {
+    fits_.assign(columns, ColumnFit{});
+    fitsRows_ = rows;
+  }
+}
+
+void ListViewTable::ForgetFits() {
+  for (ColumnFit& fit : fits_) fit.known = false;
+}
