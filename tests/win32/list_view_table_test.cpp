@@ -1,0 +1,294 @@
+// The race table on a real list view under Wine: titles, alignment, cells, item data, row
+// icons, header arrows and column widths as the control itself measures them.
+#include "table/win32/list_view_table.h"
+
+#include <commctrl.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "resource.h"
+#include "table/race_table.h"
+
+namespace {
+
+std::wstring W(const char16_t* text) { return reinterpret_cast<const wchar_t*>(text); }
+
+class ListViewTableTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_LISTVIEW_CLASSES};
+    InitCommonControlsEx(&controls);
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    parent = CreateWindowExW(0, L"STATIC", L"", WS_OVERLAPPEDWINDOW, 0, 0, 900, 600, nullptr, nullptr, instance,
+                             nullptr);
+    ASSERT_NE(parent, nullptr);
+    // The same control as the main window's race table, hidden with its parent.
+    list = CreateWindowExW(0, WC_LISTVIEWW, L"",
+                           WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_SHOWSELALWAYS | LVS_AUTOARRANGE |
+                               LVS_EDITLABELS,
+                           0, 0, 880, 560, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_RACE_LIST)),
+                           instance, nullptr);
+    ASSERT_NE(list, nullptr);
+    const LPARAM ex = LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT | LVS_EX_LABELTIP;
+    SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, ex, ex);
+    SendMessageW(list, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+    HIMAGELIST images = ImageList_Create(16, 16, ILC_MASK | ILC_COLORDDB, 1, 0);
+    HICON icon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_SMALL), IMAGE_ICON, 16, 16, 0));
+    ASSERT_NE(icon, nullptr);
+    ASSERT_EQ(ImageList_ReplaceIcon(images, -1, icon), 0);
+    DestroyIcon(icon);
+    SendMessageW(list, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(images));
+    table.listView = list;
+    ColumnCursor = 0;
+  }
+  void TearDown() override {
+    if (parent) DestroyWindow(parent);
+  }
+
+  std::wstring Title(int column) {
+    wchar_t text[256] = {};
+    LVCOLUMNW c{};
+    c.mask = LVCF_TEXT;
+    c.pszText = text;
+    c.cchTextMax = 256;
+    SendMessageW(list, LVM_GETCOLUMNW, column, reinterpret_cast<LPARAM>(&c));
+    return text;
+  }
+  int Format(int column) {
+    LVCOLUMNW c{};
+    c.mask = LVCF_FMT;
+    SendMessageW(list, LVM_GETCOLUMNW, column, reinterpret_cast<LPARAM>(&c));
+    return c.fmt & LVCFMT_JUSTIFYMASK;
+  }
+  std::wstring Cell(int row, int column) {
+    wchar_t text[300] = {};
+    LVITEMW item{};
+    item.iSubItem = column;
+    item.pszText = text;
+    item.cchTextMax = 300;
+    SendMessageW(list, LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
+    return text;
+  }
+  int HeaderFormat(int column) {
+    HDITEMW item{};
+    item.mask = HDI_FORMAT;
+    SendMessageW(reinterpret_cast<HWND>(SendMessageW(list, LVM_GETHEADER, 0, 0)), HDM_GETITEMW, column,
+                 reinterpret_cast<LPARAM>(&item));
+    return item.fmt;
+  }
+  int Width(int column) { return static_cast<int>(SendMessageW(list, LVM_GETCOLUMNWIDTH, column, 0)); }
+
+  // The full measurement, done here with the list view's own messages: the wider of the
+  // title fit and the cells fit, with a temporary last column so that the measured column is
+  // never the last. The column's width is put back afterwards.
+  int ReferenceWidth(int column) {
+    const int before = Width(column);
+    const int columns = static_cast<int>(
+        SendMessageW(reinterpret_cast<HWND>(SendMessageW(list, LVM_GETHEADER, 0, 0)), HDM_GETITEMCOUNT, 0, 0));
+    LVCOLUMNW temporary{};
+    SendMessageW(list, LVM_INSERTCOLUMNW, columns, reinterpret_cast<LPARAM>(&temporary));
+    SendMessageW(list, LVM_SETCOLUMNWIDTH, column, LVSCW_AUTOSIZE_USEHEADER);
+    const int title = Width(column);
+    SendMessageW(list, LVM_SETCOLUMNWIDTH, column, LVSCW_AUTOSIZE);
+    const int cells = Width(column);
+    SendMessageW(list, LVM_DELETECOLUMN, columns, 0);
+    SendMessageW(list, LVM_SETCOLUMNWIDTH, column, MAKELPARAM(before, 0));
+    return title > cells ? title : cells;
+  }
+  // Column 0 is fitted once, when it is made; the others with every cell.
+  void ExpectAllWidthsExact(const char* when) {
+    for (int column = 1; column < table.ColumnCount(); ++column) {
+      EXPECT_EQ(Width(column), ReferenceWidth(column)) << when << ", column " << column;
+    }
+  }
+
+  HWND parent = nullptr;
+  HWND list = nullptr;
+  ListViewTable table;
+};
+
+TEST_F(ListViewTableTest, ColumnsHaveTitleAlignmentAndStartAtWidthZero) {
+  EXPECT_EQ(table.ColumnCount(), 0);
+  EXPECT_EQ(table.InsertColumn(0, u"Race", true), 0);
+  EXPECT_EQ(table.InsertColumn(1, u"Sector 1", false), 1);
+  EXPECT_EQ(table.ColumnCount(), 2);
+  EXPECT_EQ(Title(0), L"Race");
+  EXPECT_EQ(Format(0), LVCFMT_LEFT);
+  EXPECT_EQ(Title(1), L"Sector 1");
+  EXPECT_EQ(Format(1), LVCFMT_CENTER);
+  EXPECT_EQ(Width(1), 0);
+
+  SendMessageW(list, LVM_SETCOLUMNWIDTH, 1, MAKELPARAM(77, 0));
+  table.SetColumnTitle(1, u"CP 1");
+  EXPECT_EQ(Title(1), L"CP 1");
+  EXPECT_EQ(Format(1), LVCFMT_CENTER) << "a new title keeps the alignment";
+  EXPECT_EQ(Width(1), 77) << "and the width";
+
+  char16_t read[kCellUnits];
+  ASSERT_TRUE(table.GetColumnTitle(1, read));
+  EXPECT_EQ(W(read), L"CP 1");
+  EXPECT_FALSE(table.GetColumnTitle(5, read));
+
+  table.DeleteColumn(0);
+  EXPECT_EQ(table.ColumnCount(), 1);
+  EXPECT_EQ(Title(0), L"CP 1");
+}
+
+TEST_F(ListViewTableTest, TitlesAndCellsReadBackAtMost254Characters) {
+  std::u16string longText(255, u'x');
+  table.InsertColumn(0, longText.c_str(), true);
+  table.AppendRow(longText.c_str(), 1);
+  EXPECT_EQ(Cell(0, 0).size(), 255u) << "the control keeps the whole text";
+  char16_t read[kCellUnits];
+  ASSERT_TRUE(table.GetColumnTitle(0, read));
+  EXPECT_EQ(std::u16string(read).size(), 254u);
+  ASSERT_TRUE(table.GetCell(0, 0, read));
+  EXPECT_EQ(std::u16string(read).size(), 254u);
+  EXPECT_FALSE(table.GetCell(1, 0, read));
+  EXPECT_EQ(read[0], 0);
+}
+
+TEST_F(ListViewTableTest, RowsCarryLabelIconAndSignExtendedItemData) {
+  ASSERT_EQ(AddRaceRow(&table, 7), 0);
+  ASSERT_EQ(AddRaceRow(&table, -3), 1);
+  EXPECT_EQ(table.RowCount(), 2);
+  EXPECT_EQ(Cell(0, 0), L"7");
+  EXPECT_EQ(Cell(1, 0), L"-3");
+
+  LVITEMW item{};
+  item.mask = LVIF_IMAGE | LVIF_PARAM;
+  item.iItem = 1;
+  ASSERT_TRUE(SendMessageW(list, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item)));
+  EXPECT_EQ(item.iImage, 0);
+  EXPECT_EQ(item.lParam, static_cast<LPARAM>(-3));
+  EXPECT_EQ(table.RowItemData(1), -3);
+  EXPECT_EQ(FindRaceRow(&table, -3), 1);
+  EXPECT_EQ(FindRaceRow(&table, 7), 0);
+  EXPECT_EQ(FindRaceRow(&table, 8), -1);
+
+  // Sorted the other way round, the search still finds each race by its item data.
+  SendMessageW(list, LVM_SORTITEMSEX, 0,
+               reinterpret_cast<LPARAM>(+[](LPARAM a, LPARAM b, LPARAM) -> int { return static_cast<int>(b - a); }));
+  EXPECT_EQ(Cell(0, 0), L"-3");
+  EXPECT_EQ(FindRaceRow(&table, 7), 1);
+  SetRaceCell(&table, 7, u"CP 1", u"0:10.000");
+  EXPECT_EQ(Cell(1, 1), L"0:10.000");
+  EXPECT_EQ(Cell(0, 1), L"");
+
+  EXPECT_TRUE(DeleteRaceRow(&table, 0));
+  EXPECT_FALSE(DeleteRaceRow(&table, 4));
+  EXPECT_EQ(table.RowCount(), 1);
+  EXPECT_TRUE(table.DeleteAllRows());
+  EXPECT_EQ(table.RowCount(), 0);
+}
+
+TEST_F(ListViewTableTest, ClearRaceTableEmptiesTheControl) {
+  AddRaceRow(&table, 1);
+  SetRaceCell(&table, 1, u"Sector 1", u"0:10.000");
+  SetRaceCell(&table, 1, u"CP 1", u"0:10.000");
+  EXPECT_EQ(ClearRaceTable(&table), 1);
+  EXPECT_EQ(table.RowCount(), 0);
+  EXPECT_EQ(table.ColumnCount(), 0);
+  EXPECT_EQ(ClearRaceTable(&table), 1);
+}
+
+TEST_F(ListViewTableTest, SortArrowsAreSetAndANewRowClearsThem) {
+  AddRaceRow(&table, 1);
+  SetRaceCell(&table, 1, u"Sector 1", u"0:10.000");
+  SetRaceCell(&table, 1, u"CP 1", u"0:10.000");
+
+  SetSortArrow(&table, HDF_SORTDOWN, 2);
+  EXPECT_EQ(HeaderFormat(2) & (HDF_SORTUP | HDF_SORTDOWN), HDF_SORTDOWN);
+  EXPECT_EQ(HeaderFormat(1) & (HDF_SORTUP | HDF_SORTDOWN), 0);
+  SetSortArrow(&table, HDF_SORTUP, 1);
+  EXPECT_EQ(HeaderFormat(1) & (HDF_SORTUP | HDF_SORTDOWN), HDF_SORTUP);
+  EXPECT_EQ(HeaderFormat(2) & (HDF_SORTUP | HDF_SORTDOWN), 0);
+  EXPECT_EQ(HeaderFormat(1) & HDF_JUSTIFYMASK, HDF_CENTER) << "the alignment stays";
+
+  AddRaceRow(&table, 2);
+  for (int column = 0; column < 3; ++column) {
+    EXPECT_EQ(HeaderFormat(column) & (HDF_SORTUP | HDF_SORTDOWN), 0) << column;
+  }
+}
+
+TEST_F(ListViewTableTest, AutofitTakesTheWiderOfTitleAndCells) {
+  AddRaceRow(&table, 1);
+  SetRaceCell(&table, 1, u"Map Identifier", u"A");
+  SetRaceCell(&table, 1, u"Map", u"A rather long map name for a short title");
+  EXPECT_GT(Width(1), 0);
+  ExpectAllWidthsExact("first race");
+  EXPECT_GT(Width(2), Width(1));
+  // The last column is fitted like any other, never stretched over the rest of the control.
+  RECT client{};
+  GetClientRect(list, &client);
+  int used = 0;
+  for (int column = 0; column < table.ColumnCount(); ++column) used += Width(column);
+  EXPECT_LT(used, client.right - 100);
+  EXPECT_EQ(table.ColumnCount(), 3) << "the temporary column is gone";
+}
+
+// Cells written one after another into a table of many rows: every width stays exactly what
+// the full measurement gives, whether a cell widens its column, is narrower than the widest,
+// or replaces the widest cell with a narrower one.
+TEST_F(ListViewTableTest, WidthsStayExactAsCellsComeAndGo) {
+  const char16_t* texts[] = {u"0:09.123",  u"1:02:03.456", u"-", u"W", u"iiiiiiii", u"0:10.000",
+                             u"Ünïcødé ★", u"",            u"MMMMMMMMMMMMMMMMMMMM",   u"x"};
+  for (int race = 1; race <= 30; ++race) {
+    AddRaceRow(&table, race);
+    SetRaceCell(&table, race, u"Sector 1", texts[race % 10]);
+    SetRaceCell(&table, race, u"CP 1", texts[(race * 3) % 10]);
+    SetRaceCell(&table, race, u"Speed CP1", texts[(race * 7) % 10]);
+    if (race % 7 == 0) ExpectAllWidthsExact("growing");
+  }
+  ExpectAllWidthsExact("after 30 races");
+
+  // Overwrite the widest cells of column 1 with a short text: the column shrinks.
+  const int wide = Width(1);
+  int overwritten = 0;
+  for (int row = 0; row < table.RowCount(); ++row) {
+    if (Cell(row, 1) != L"MMMMMMMMMMMMMMMMMMMM") continue;
+    ColumnCursor = 1;
+    SetRaceCell(&table, table.RowItemData(row), u"Sector 1", u"1");
+    ++overwritten;
+    if (overwritten == 1) ExpectAllWidthsExact("after one of the widest cells shrank");
+  }
+  ASSERT_EQ(overwritten, 3);
+  EXPECT_LT(Width(1), wide);
+  ExpectAllWidthsExact("after the widest cell shrank");
+
+  // A longer title, then a shorter one.
+  ColumnCursor = 2;
+  SetRaceCell(&table, 30, u"A checkpoint title wider than every cell", u"0:01.000");
+  ExpectAllWidthsExact("after a long title");
+  ColumnCursor = 2;
+  SetRaceCell(&table, 30, u"CP", u"0:01.000");
+  ExpectAllWidthsExact("after a short title");
+}
+
+TEST_F(ListViewTableTest, WidthsStayExactAfterRowsGoAndTheUserResizes) {
+  for (int race = 1; race <= 5; ++race) {
+    AddRaceRow(&table, race);
+    SetRaceCell(&table, race, u"Map Name", race == 3 ? u"The longest map name of them all" : u"Short");
+  }
+  // The row with the widest cell goes: once by the model, once behind its back.
+  ASSERT_TRUE(DeleteRaceRow(&table, FindRaceRow(&table, 3)));
+  AddRaceRow(&table, 6);
+  SetRaceCell(&table, 6, u"Map Name", u"Mid");
+  ExpectAllWidthsExact("after the model deleted the widest row");
+
+  AddRaceRow(&table, 7);
+  SetRaceCell(&table, 7, u"Map Name", u"Another rather long map name");
+  SendMessageW(list, LVM_DELETEITEM, FindRaceRow(&table, 7), 0);
+  AddRaceRow(&table, 8);
+  SetRaceCell(&table, 8, u"Map Name", u"Tiny");
+  ExpectAllWidthsExact("after the widest row was deleted outside the model");
+
+  // The user dragged the column wider: the next cell fits it again.
+  SendMessageW(list, LVM_SETCOLUMNWIDTH, 1, MAKELPARAM(400, 0));
+  AddRaceRow(&table, 9);
+  SetRaceCell(&table, 9, u"Map Name", u"Tiny");
+  ExpectAllWidthsExact("after the user resized the column");
+}
+
+}  // namespace
