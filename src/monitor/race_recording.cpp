@@ -1,35 +1,151 @@
 #include "monitor/race_recording.h"
 
+#include "monitor/format.h"
 #include "monitor/monitor.h"
+#include "monitor/race_stats.h"
+#include "shell/settings.h"
+#include "table/race_table.h"
 
 // The rows of the race table follow three fields: RaceState, CheckpointCount and
-// MapIdentifier. Each step below keeps the lastSeen copy of its field; the table work
-// (rows, cells, removal of incomplete races, summaries) belongs in the marked places.
+// MapIdentifier. Each step keeps the lastSeen copy of its field. Cells are written at the
+// table's moving column cursor, so the order of the writes below is the column layout:
+// Race, the information cells, per checkpoint its sector, time and speed, then the summary.
+
+namespace {
+
+bool ColumnOn(uint32_t bit) { return (Settings.Columns & bit) != 0; }
+
+// 32-bit counters wrap like every integer of the block instead of overflowing.
+int32_t Wrapped(int32_t value, int32_t step) {
+  return static_cast<int32_t>(static_cast<uint32_t>(value) + static_cast<uint32_t>(step));
+}
+int32_t WrappedDifference(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+
+// One cell of the race being recorded. A race whose row could not be added has no row of its
+// own, and its cells must not land in the previous race's row, so they are dropped.
+void WriteRaceCell(const char16_t* title, const char16_t* text) {
+  if (Monitor.RaceWithoutRow) return;
+  SetRaceCell(Outputs.RaceTable, Monitor.RaceNumber, title, text);
+}
+
+void WriteTextCell(const char16_t* title, const TelemetryBlock& current, TextSlot slot) {
+  char16_t text[kTextUnits];
+  ReadText(current, slot, text);
+  WriteRaceCell(title, text);
+}
+
+void WriteNumberCell(const char16_t* title, const char16_t* format, int32_t value) {
+  char16_t text[kTextUnits];
+  FormatText(text, kTextUnits, format, value);
+  WriteRaceCell(title, text);
+}
+
+void RaceStart(const TelemetryBlock& current) {
+  ResetRaceStats(current);
+  Monitor.ShownLap = 1;
+  ShowLap(1, ReadU32(current, kOffLapsPerRace));
+
+  const bool added = AddRaceRow(Outputs.RaceTable, Wrapped(Monitor.RaceNumber, 1)) != -1;
+  if (added) Monitor.RaceNumber = Wrapped(Monitor.RaceNumber, 1);
+  Monitor.RaceWithoutRow = !added;
+
+  if (ColumnOn(kColumnMapIdentifier)) WriteTextCell(u"Map Identifier", current, kMapIdentifierSlot);
+  if (ColumnOn(kColumnMapName)) WriteTextCell(u"Map Name", current, kMapNameSlot);
+  if (ColumnOn(kColumnPlayerModel)) WriteTextCell(u"Player Model", current, kPlayerModelSlot);
+  if (ColumnOn(kColumnDate) || ColumnOn(kColumnTime)) {
+    // Both cells come from one reading, so they never straddle a midnight.
+    LocalTime now{};
+    if (Outputs.LocalClock) now = Outputs.LocalClock->Now();
+    char16_t text[kTextUnits];
+    if (ColumnOn(kColumnDate)) {
+      FormatText(text, kTextUnits, u"%02u-%02u-%02u", now.year, now.month, now.day);
+      WriteRaceCell(u"Date", text);
+    }
+    if (ColumnOn(kColumnTime)) {
+      FormatText(text, kTextUnits, u"%02u:%02u:%02u", now.hour, now.minute, now.second);
+      WriteRaceCell(u"Time", text);
+    }
+  }
+}
+
+// Leaving Running after a start: a finish or a restart. Only the first departure is judged.
+void RaceEnd(const SnapshotPair& pair) {
+  if (RaceStats.FinishTransitions == 0) {
+    // The finish line is the last checkpoint: a complete race's count rises in this very
+    // update. lastSeen still holds the previous count, as the checkpoint step comes later.
+    if (ReadU32(pair.current, kOffCheckpointCount) > ReadU32(pair.lastSeen, kOffCheckpointCount)) {
+      Monitor.SummaryPending = true;
+      CloseOpenIntervals(pair.current);
+    } else if (Settings.AutoDelete != 0 && Outputs.RaceTable && !Monitor.RaceWithoutRow) {
+      const int row = FindRaceRow(Outputs.RaceTable, Monitor.RaceNumber);
+      // The next race reuses the number of the one removed.
+      if (row != -1 && DeleteRaceRow(Outputs.RaceTable, row) && Monitor.RaceNumber > 0) Monitor.RaceNumber -= 1;
+    }
+  }
+  RaceStats.FinishTransitions = Wrapped(RaceStats.FinishTransitions, 1);
+}
+
+}  // namespace
 
 void RaceStateStep(SnapshotPair& pair) {
   // While no model is assigned the transition stays open: RaceState is not copied, so it is
   // seen again, against the same old value, in the first update with a real model.
   if (IsUnassigned(pair.current, kPlayerModelSlot)) return;
 
-  // Race transitions go here: lap 0 on a return to BeforeStart, race start, race end.
+  const int32_t before = ReadI32(pair.lastSeen, kOffRaceState);
+  const int32_t now = ReadI32(pair.current, kOffRaceState);
+  if ((before == kRaceRunning || before == kRaceFinished) && now == kRaceBeforeStart) {
+    Monitor.ShownLap = 0;
+    ShowLap(0, ReadU32(pair.current, kOffLapsPerRace));
+  }
+  if (before == kRaceBeforeStart && now == kRaceRunning) RaceStart(pair.current);
+  if (before == kRaceRunning && (now == kRaceBeforeStart || now == kRaceFinished)) RaceEnd(pair);
 
   CopyField(pair, kOffRaceState, 4);
 }
 
-void CheckpointCellsStep(SnapshotPair&) {
-  // Sector, checkpoint and checkpoint-speed cells of the new count go here.
+void CheckpointCellsStep(SnapshotPair& pair) {
+  const TelemetryBlock& current = pair.current;
+  const uint32_t k = ReadU32(current, kOffCheckpointCount);
+  // Only a new highest checkpoint within the 125 times of the block, and nothing after a
+  // second race end (the first one may be the finish, whose checkpoint still belongs here).
+  if (k < 1 || k > kCheckpointTimesCount || k <= RaceStats.HighestCheckpoint || RaceStats.FinishTransitions > 1) {
+    return;
+  }
+  const int32_t time = ReadI32(current, kOffCheckpointTimes + 4 * (k - 1));
+  const int32_t previous = k == 1 ? 0 : ReadI32(current, kOffCheckpointTimes + 4 * (k - 2));
+  const int number = static_cast<int>(k);
+  char16_t title[kTextUnits];
+  char16_t text[kTextUnits];
+  if (ColumnOn(kColumnSectorTimes)) {
+    FormatText(title, kTextUnits, u"Sector %d", number);
+    FormatRaceTime(text, WrappedDifference(time, previous));
+    WriteRaceCell(title, text);
+  }
+  if (ColumnOn(kColumnCheckpointTimes)) {
+    FormatText(title, kTextUnits, u"CP %d", number);
+    FormatRaceTime(text, time);
+    WriteRaceCell(title, text);
+  }
+  if (ColumnOn(kColumnCheckpointSpeeds)) {
+    FormatText(title, kTextUnits, u"Speed CP%d", number);
+    FormatSpeed(text, ReadI32(current, kOffSpeed));
+    WriteRaceCell(title, text);
+  }
 }
 
 void CheckpointBookkeepingStep(SnapshotPair& pair) {
-  // HighestCheckpoint goes here, compared with the old lastSeen count before it is replaced.
-
+  // The count reached by the latest rise, not a running maximum: after 5, 0, a rise to 1 makes 1.
+  const uint32_t k = ReadU32(pair.current, kOffCheckpointCount);
+  if (k > ReadU32(pair.lastSeen, kOffCheckpointCount)) RaceStats.HighestCheckpoint = k;
   CopyField(pair, kOffCheckpointCount, 4);
 }
 
 void MapIdentifierStep(SnapshotPair& pair) {
   if (!IsUnassigned(pair.current, kMapIdentifierSlot)) {
-    // Clearing the race table (and RaceNumber = 0 when it succeeded) goes here.
-
+    if (ClearRaceTable(Outputs.RaceTable) != 0) Monitor.RaceNumber = 0;
     Monitor.ShownLap = 0;
     ShowLap(0, ReadU32(pair.current, kOffLapsPerRace));
   }
@@ -37,7 +153,27 @@ void MapIdentifierStep(SnapshotPair& pair) {
   CopyField(pair, kMapIdentifierSlot);
 }
 
-void SummaryStep(SnapshotPair&) {
+void SummaryStep(SnapshotPair& pair) {
   Monitor.SummaryPending = false;
-  // Summary cells of the finished race go here.
+  const TelemetryBlock& current = pair.current;
+  const int32_t raceTime = ReadI32(current, kOffRaceTime);
+  char16_t text[kTextUnits];
+  if (ColumnOn(kColumnRaceTime)) {
+    FormatRaceTime(text, raceTime);
+    WriteRaceCell(u"Race Time", text);
+  }
+  if (ColumnOn(kColumnTopSpeed)) {
+    FormatSpeed(text, RaceStats.TopSpeed);
+    WriteRaceCell(u"Top Speed", text);
+  }
+  if (ColumnOn(kColumnRespawns)) WriteNumberCell(u"Respawns", u"%d", ReadI32(current, kOffRespawns));
+  if (ColumnOn(kColumnRumbles)) WriteNumberCell(u"Rumbles", u"%d", RaceStats.RumbleCount);
+  if (ColumnOn(kColumnGearchanges)) WriteNumberCell(u"Gearchanges", u"%d", RaceStats.GearChanges);
+  if (ColumnOn(kColumnBrakesUsed)) WriteNumberCell(u"Brakes Used", u"%d", RaceStats.BrakesUsed);
+  if (ColumnOn(kColumnFullspeed)) {
+    WriteNumberCell(u"Fullspeed", u"%d %%", PercentOfRaceTime(RaceStats.FullSpeedTotal, raceTime));
+  }
+  if (ColumnOn(kColumnWheelSlip)) {
+    WriteNumberCell(u"Wheel Slip", u"%d %%", PercentOfRaceTime(RaceStats.WheelSlipTotal, raceTime));
+  }
 }

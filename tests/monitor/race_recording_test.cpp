@@ -1,0 +1,447 @@
+// Race recording driven through ProcessSnapshot with sequences of published blocks, into
+// the in-memory race table.
+#include "monitor/race_recording.h"
+
+#include <string>
+#include <vector>
+
+#include "../table/memory_table.h"
+#include "monitor_fixture.h"
+#include "table/race_table.h"
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+// A clock that always tells the same moment and counts how often it was asked.
+class FixedClock : public Clock {
+ public:
+  LocalTime now{2023, 3, 26, 7, 5, 9};
+  int readings = 0;
+  LocalTime Now() override {
+    ++readings;
+    return now;
+  }
+};
+
+class RecordingTest : public MonitorTest {
+ protected:
+  void SetUp() override {
+    FreshProgram();
+    b = RacingBlock();
+    WriteI32(b, kOffRaceState, kRaceBeforeStart);
+    WriteI32(b, kOffRaceTime, 0);
+    Send();  // the game waits at the start line of map-1
+  }
+  void FreshProgram() {
+    MonitorTest::SetUp();
+    ColumnCursor = 0;
+    table = MemoryTable{};
+    clock = FixedClock{};
+    Outputs.RaceTable = &table;
+    Outputs.LocalClock = &clock;
+  }
+
+  void Send() { Publish(b); }
+  void Start(int32_t timestamp = 1000) {
+    WriteI32(b, kOffRaceState, kRaceRunning);
+    WriteU32(b, kOffCheckpointCount, 0);
+    WriteI32(b, kOffRaceTime, 0);
+    WriteI32(b, kOffTimestamp, timestamp);
+    Send();
+  }
+  // Sets checkpoint k's time and the count k in the block, without publishing.
+  void Reach(uint32_t k, int32_t time) {
+    if (k >= 1 && k <= kCheckpointTimesCount) WriteI32(b, kOffCheckpointTimes + 4 * (k - 1), time);
+    WriteU32(b, kOffCheckpointCount, k);
+    WriteI32(b, kOffRaceTime, time);
+  }
+  void Checkpoint(uint32_t k, int32_t time) {
+    Reach(k, time);
+    Send();
+  }
+  // The finish: the last checkpoint and the state Finished in one update.
+  void Finish(uint32_t k, int32_t time) {
+    Reach(k, time);
+    WriteI32(b, kOffRaceState, kRaceFinished);
+    Send();
+  }
+  void State(int32_t state) {
+    WriteI32(b, kOffRaceState, state);
+    Send();
+  }
+  // A clean three-checkpoint race whose third checkpoint is the finish.
+  void CleanRun() {
+    Start();
+    Checkpoint(1, 10000);
+    WriteI32(b, kOffSpeed, 230);
+    Checkpoint(2, 21500);
+    Finish(3, 33250);
+  }
+
+  MemoryTable table;
+  FixedClock clock;
+  TelemetryBlock b;
+};
+
+TEST_F(RecordingTest, CleanRunWithTheDefaultColumns) {
+  CleanRun();
+  EXPECT_EQ(table.Titles(), (Strings{"Race", "Sector 1", "CP 1", "Sector 2", "CP 2", "Sector 3", "CP 3", "Race Time",
+                                     "Top Speed", "Rumbles", "Gearchanges", "Brakes Used", "Fullspeed",
+                                     "Wheel Slip"}));
+  ASSERT_EQ(table.rows.size(), 1u);
+  EXPECT_EQ(table.Cells(0), (Strings{"1", "0:10.000", "0:10.000", "0:11.500", "0:21.500", "0:11.750", "0:33.250",
+                                     "0:33.250", "230 km/h", "0", "0", "0", "0 %", "0 %"}));
+  EXPECT_EQ(Monitor.RaceNumber, 1);
+  EXPECT_FALSE(Monitor.SummaryPending);
+  EXPECT_EQ(clock.readings, 0) << "no Date or Time column by default";
+
+  // A second clean run lines up under the first.
+  State(kRaceBeforeStart);
+  CleanRun();
+  EXPECT_EQ(table.Titles().size(), 14u);
+  EXPECT_EQ(table.Cell(1, 0), "2");
+  EXPECT_EQ(table.Cell(1, 6), "0:33.250");
+}
+
+TEST_F(RecordingTest, EveryColumnInItsOrder) {
+  Settings.Columns = 0xFFFF;
+  WriteI32(b, kOffRespawns, 2);
+  WriteI32(b, kOffSpeed, 180);
+  Start();
+  WriteI32(b, kOffSpeed, 190);
+  Finish(1, 40000);
+  EXPECT_EQ(table.Titles(),
+            (Strings{"Race", "Map Identifier", "Map Name", "Player Model", "Date", "Time", "Sector 1", "CP 1",
+                     "Speed CP1", "Race Time", "Top Speed", "Respawns", "Rumbles", "Gearchanges", "Brakes Used",
+                     "Fullspeed", "Wheel Slip"}));
+  EXPECT_EQ(table.Cells(0), (Strings{"1", "map-1", "Canyon Loop", "CarSport", "2023-03-26", "07:05:09", "0:40.000",
+                                     "0:40.000", "190 km/h", "0:40.000", "190 km/h", "2", "0", "0", "0", "0 %",
+                                     "0 %"}));
+  EXPECT_EQ(clock.readings, 1) << "Date and Time come from one reading";
+}
+
+TEST_F(RecordingTest, DateAndTimeAloneStillReadTheClockOnce) {
+  Settings.Columns = kColumnTime | kColumnDate;
+  clock.now = LocalTime{987, 12, 31, 23, 59, 59};
+  Start();
+  EXPECT_EQ(table.Titles(), (Strings{"Race", "Date", "Time"}));
+  EXPECT_EQ(table.Cells(0), (Strings{"1", "987-12-31", "23:59:59"}));
+  EXPECT_EQ(clock.readings, 1);
+
+  Settings.Columns = kColumnTime;
+  State(kRaceBeforeStart);
+  Start();
+  EXPECT_EQ(table.ItemData(), (std::vector<int32_t>{1})) << "the incomplete race 1 was removed";
+  EXPECT_EQ(table.Cells(0), (Strings{"1", "23:59:59", ""}));
+  EXPECT_EQ(table.Titles(), (Strings{"Race", "Time", "Time"}));
+  EXPECT_EQ(clock.readings, 2);
+}
+
+// A restart after one checkpoint, with and without the automatic removal.
+TEST_F(RecordingTest, RestartAfterOneCheckpoint) {
+  for (uint32_t autoDelete : {1u, 0u}) {
+    SCOPED_TRACE(autoDelete);
+    SetUp();
+    Settings.AutoDelete = autoDelete;
+    CleanRun();
+    State(kRaceBeforeStart);
+    Start();
+    Checkpoint(1, 9000);
+    State(kRaceBeforeStart);  // restart
+    EXPECT_FALSE(Monitor.SummaryPending);
+    Start();
+    if (autoDelete) {
+      EXPECT_EQ(table.ItemData(), (std::vector<int32_t>{1, 2}));
+      EXPECT_EQ(Monitor.RaceNumber, 2) << "the next race reuses the number";
+    } else {
+      EXPECT_EQ(table.ItemData(), (std::vector<int32_t>{1, 2, 3}));
+      EXPECT_EQ(table.Cells(1), (Strings{"2", "0:09.000", "0:09.000", "", "", "", "", "", "", "", "", "", "", ""}));
+      EXPECT_EQ(Monitor.RaceNumber, 3);
+    }
+    EXPECT_EQ(table.Cell(0, 7), "0:33.250") << "the complete race keeps its row";
+  }
+}
+
+TEST_F(RecordingTest, FinishSeenOneUpdateLateIsIncomplete) {
+  for (uint32_t autoDelete : {1u, 0u}) {
+    SCOPED_TRACE(autoDelete);
+    SetUp();
+    Settings.AutoDelete = autoDelete;
+    Start();
+    Checkpoint(1, 10000);
+    Checkpoint(2, 20000);
+    State(kRaceFinished);
+    EXPECT_EQ(table.Titles(), (Strings{"Race", "Sector 1", "CP 1", "Sector 2", "CP 2"})) << "no summary";
+    EXPECT_EQ(table.rows.size(), autoDelete ? 0u : 1u);
+    EXPECT_EQ(Monitor.RaceNumber, autoDelete ? 0 : 1);
+  }
+}
+
+TEST_F(RecordingTest, FinishedBackToBeforeStartOnlyResetsTheLap) {
+  CleanRun();
+  Strings finished = table.Cells(0);
+  State(kRaceBeforeStart);
+  EXPECT_EQ(part(5).tip, u"Lap: 0/3");
+  EXPECT_EQ(Monitor.ShownLap, 0u);
+  EXPECT_EQ(table.Cells(0), finished);
+  EXPECT_EQ(RaceStats.FinishTransitions, 1);
+}
+
+TEST_F(RecordingTest, UnassignedModelHoldsTheStartUntilAModelComes) {
+  Settings.Columns |= kColumnPlayerModel;
+  WriteText(b, kPlayerModelSlot, "Unassigned");
+  Start();
+  Send();
+  EXPECT_TRUE(table.rows.empty());
+  EXPECT_EQ(Monitor.RaceNumber, 0);
+
+  WriteText(b, kPlayerModelSlot, "CarRally");
+  WriteI32(b, kOffGear, 4);
+  Send();
+  ASSERT_EQ(table.rows.size(), 1u);
+  EXPECT_EQ(table.Cells(0), (Strings{"1", "CarRally"}));
+  EXPECT_EQ(part(5).tip, u"Lap: 1/3");
+  EXPECT_EQ(RaceStats.GearChanges, 1) << "the counters start from that update";
+}
+
+TEST_F(RecordingTest, SecondDepartureWritesNoSecondSummary) {
+  CleanRun();
+  const size_t columns = table.columns.size();
+  State(kRaceRunning);  // straight back to Running, the count starting over
+  Checkpoint(0, 0);
+  Checkpoint(1, 5000);
+  EXPECT_EQ(table.columns.size(), columns) << "1 is not above the finishing count";
+  Checkpoint(2, 9000);
+  Checkpoint(4, 13000);
+  Finish(5, 20000);  // the second departure closes the race
+  Checkpoint(6, 25000);
+  EXPECT_EQ(table.rows.size(), 1u);
+  Strings titles = table.Titles();
+  EXPECT_EQ(Strings(titles.begin() + 14, titles.end()), (Strings{"Sector 2", "CP 2", "Sector 4", "CP 4"}));
+  EXPECT_EQ(table.Cell(0, 14), "0:04.000");
+  EXPECT_EQ(table.Cell(0, 17), "0:13.000");
+  EXPECT_EQ(RaceStats.FinishTransitions, 2);
+  EXPECT_FALSE(Monitor.SummaryPending);
+}
+
+TEST_F(RecordingTest, CheckpointCountsFallingAndRising) {
+  Settings.Columns = kColumnCheckpointTimes;
+  Start();
+  Checkpoint(1, 1000);
+  Checkpoint(2, 2000);
+  Checkpoint(3, 3000);
+  Checkpoint(2, 2000);
+  Checkpoint(3, 3100);
+  EXPECT_EQ(table.Cells(0), (Strings{"1", "0:01.000", "0:02.000", "0:03.000"})) << "3 is not written twice";
+  Checkpoint(4, 4000);
+  Checkpoint(5, 5000);
+  Checkpoint(0, 0);
+  Checkpoint(1, 500);
+  EXPECT_EQ(table.Cells(0).size(), 6u) << "1 is not above 5";
+  Checkpoint(2, 800);
+  EXPECT_EQ(table.Cells(0), (Strings{"1", "0:01.000", "0:02.000", "0:03.000", "0:04.000", "0:05.000", "0:00.800"}));
+  EXPECT_EQ(RaceStats.HighestCheckpoint, 2u);
+}
+
+TEST_F(RecordingTest, CheckpointsOutsideTheTimesWriteNothing) {
+  Settings.Columns = kColumnSectorTimes | kColumnCheckpointTimes | kColumnCheckpointSpeeds;
+  Start();
+  Reach(125, 70000);
+  WriteI32(b, kOffCheckpointTimes + 4 * 123, 69000);
+  WriteI32(b, kOffSpeed, -5);
+  Send();
+  EXPECT_EQ(table.Titles(), (Strings{"Race", "Sector 125", "CP 125", "Speed CP125"}));
+  EXPECT_EQ(table.Cells(0), (Strings{"1", "0:01.000", "1:10.000", "-5 km/h"}));
+  Checkpoint(126, 99000);
+  EXPECT_EQ(table.Titles().size(), 4u);
+  EXPECT_EQ(part(6).tip, u"CP: 126");
+}
+
+TEST_F(RecordingTest, SectorTimesWrapAndNegativeSectorsShowZero) {
+  Settings.Columns = kColumnSectorTimes;
+  Start();
+  Checkpoint(1, 2147483000);
+  Reach(2, -2147483000);  // the race time wrapped past the largest 32-bit value
+  Send();
+  Checkpoint(3, -2147483100);
+  EXPECT_EQ(table.Cells(0), (Strings{"1", "596:31:23.000", "0:01.296", "0:00.000"}));
+}
+
+TEST_F(RecordingTest, MapChangeStartsANewTable) {
+  CleanRun();
+  State(kRaceBeforeStart);
+  CleanRun();
+  ASSERT_EQ(Monitor.RaceNumber, 2);
+  WriteText(b, kMapIdentifierSlot, "map-2");
+  State(kRaceBeforeStart);
+  EXPECT_TRUE(table.rows.empty());
+  EXPECT_TRUE(table.columns.empty());
+  EXPECT_EQ(Monitor.RaceNumber, 0);
+  EXPECT_EQ(part(5).tip, u"Lap: 0/3");
+  CleanRun();
+  EXPECT_EQ(table.ItemData(), (std::vector<int32_t>{1}));
+
+  // "Unassigned" clears nothing but is remembered: the same map after it clears again.
+  WriteText(b, kMapIdentifierSlot, "Unassigned");
+  State(kRaceBeforeStart);
+  EXPECT_EQ(table.rows.size(), 1u);
+  WriteText(b, kMapIdentifierSlot, "map-2");
+  Send();
+  EXPECT_TRUE(table.rows.empty());
+}
+
+TEST_F(RecordingTest, ClearingFromTheMenuKeepsTheNumbering) {
+  CleanRun();
+  ClearRaceTable(&table);  // Delete All
+  State(kRaceBeforeStart);
+  CleanRun();
+  EXPECT_EQ(table.ItemData(), (std::vector<int32_t>{2}));
+  EXPECT_EQ(table.Titles().size(), 14u);
+}
+
+// A fresh program whose first update is already in the middle of a race: the race gets
+// row 0, and its finish is judged like any other, with the counters since program start.
+// The first update's checkpoint cells go with the table that the first map identifier
+// clears later in the same update.
+TEST_F(RecordingTest, RaceRunningWhenMonitoringBeganGoesToRowZero) {
+  FreshProgram();
+  b = RacingBlock();
+  Reach(1, 12000);
+  Send();
+  EXPECT_TRUE(table.columns.empty());
+  Finish(2, 30000);
+  EXPECT_EQ(table.ItemData(), (std::vector<int32_t>{0}));
+  EXPECT_EQ(table.Titles(), (Strings{"Race", "Sector 2", "CP 2", "Race Time", "Top Speed", "Rumbles", "Gearchanges",
+                                     "Brakes Used", "Fullspeed", "Wheel Slip"}));
+  EXPECT_EQ(table.Cells(0),
+            (Strings{"0", "0:18.000", "0:30.000", "0:30.000", "212 km/h", "0", "1", "1", "0 %", "0 %"}));
+  EXPECT_EQ(Monitor.RaceNumber, 0);
+}
+
+TEST_F(RecordingTest, WithoutATableOnlyTheLapMoves) {
+  Outputs.RaceTable = nullptr;
+  CleanRun();
+  EXPECT_EQ(Monitor.RaceNumber, 0);
+  EXPECT_EQ(part(5).tip, u"Lap: 1/3");
+  WriteText(b, kMapIdentifierSlot, "map-2");
+  State(kRaceBeforeStart);
+  EXPECT_EQ(part(5).tip, u"Lap: 0/3");
+  EXPECT_TRUE(table.rows.empty());
+}
+
+TEST_F(RecordingTest, MaskChangeBetweenRacesRetitlesColumns) {
+  Settings.Columns = kColumnMapName | kColumnCheckpointTimes;
+  CleanRun();
+  Settings.Columns = kColumnCheckpointTimes | kColumnRaceTime;
+  State(kRaceBeforeStart);
+  CleanRun();
+  EXPECT_EQ(table.Titles(), (Strings{"Race", "CP 1", "CP 2", "CP 3", "Race Time"}));
+  EXPECT_EQ(table.Cells(0), (Strings{"1", "Canyon Loop", "0:10.000", "0:21.500", "0:33.250"}));
+  EXPECT_EQ(table.Cells(1), (Strings{"2", "0:10.000", "0:21.500", "0:33.250", "0:33.250"}));
+}
+
+// The statistics as the summary cells show them.
+TEST_F(RecordingTest, SummaryStatistics) {
+  Settings.Columns = kColumnTopSpeed | kColumnRumbles | kColumnGearchanges | kColumnBrakesUsed | kColumnFullspeed |
+                     kColumnWheelSlip;
+  WriteF32(b, kOffRumbleIntensity, 0.5f);  // rumbling already at the start
+  WriteF32(b, kOffThrottle, 1.0f);         // and full throttle from Timestamp 10 000
+  WriteI32(b, kOffGear, 1);
+  WriteI32(b, kOffBraking, 0);
+  WriteI32(b, kOffSpeed, 150);
+  Send();
+  Start(10000);
+
+  WriteI32(b, kOffTimestamp, 20000);
+  WriteI32(b, kOffSpeed, -300);  // a negative sample never becomes the top speed
+  WriteI32(b, kOffGear, 2);
+  Send();
+  WriteI32(b, kOffTimestamp, 30000);
+  WriteI32(b, kOffGear, 1);
+  WriteF32(b, kOffRumbleIntensity, 0.8f);  // still above: no new rumble
+  for (size_t i = 0; i < 4; ++i) WriteI32(b, kOffWheelContact + 4 * i, 0);
+  WriteI32(b, kOffBraking, 1);  // airborne: not counted
+  Send();
+  WriteI32(b, kOffBraking, 0);
+  WriteI32(b, kOffWheelSlip, 1);  // one wheel slips from 40 000 to the finish
+  WriteI32(b, kOffTimestamp, 40000);
+  Send();
+  WriteI32(b, kOffWheelContact, 1);
+  WriteI32(b, kOffBraking, 1);  // on the ground: counted
+  WriteI32(b, kOffTimestamp, 50000);
+  Send();
+
+  WriteI32(b, kOffTimestamp, 60000);
+  WriteF32(b, kOffThrottle, 0.0f);  // released in the finishing update itself
+  WriteI32(b, kOffSpeed, 240);      // counted before the summary
+  Finish(1, 60000);
+  EXPECT_EQ(table.Titles(),
+            (Strings{"Race", "Top Speed", "Rumbles", "Gearchanges", "Brakes Used", "Fullspeed", "Wheel Slip"}));
+  EXPECT_EQ(table.Cells(0), (Strings{"1", "240 km/h", "1", "2", "1", "83 %", "33 %"}));
+}
+
+TEST_F(RecordingTest, PercentagesRoundHalfAwayAndZeroRaceTimeGivesMinusOne) {
+  struct Case {
+    int32_t fullFrom, slipFrom, finishAt, raceTime;
+    Strings cells;
+  } cases[] = {
+      {10000, 10199, 10200, 200, {"1", "100 %", "1 %"}},  // slip total 1 of 200: 0.5 rounds up
+      {10000, 10301, 10600, 600, {"1", "100 %", "50 %"}},  // 299 of 600
+      {10000, 10000, 10500, 0, {"1", "-1 %", "-1 %"}},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    Settings.Columns = kColumnFullspeed | kColumnWheelSlip;
+    WriteF32(b, kOffThrottle, 1.0f);
+    Start(c.fullFrom);
+    WriteI32(b, kOffWheelSlip + 8, 1);
+    WriteI32(b, kOffTimestamp, c.slipFrom);
+    Send();
+    WriteI32(b, kOffTimestamp, c.finishAt);
+    Reach(1, c.raceTime);
+    WriteI32(b, kOffRaceState, kRaceFinished);
+    Send();
+    EXPECT_EQ(table.Cells(0), c.cells) << "race time " << c.raceTime;
+  }
+}
+
+// The current race's row went (the user deleted it): its cells reach no other race's row
+// and make no column, and its restart removes nothing.
+TEST_F(RecordingTest, RaceWithoutItsRowLeavesOtherRowsAlone) {
+  CleanRun();
+  State(kRaceBeforeStart);
+  Start();
+  Checkpoint(1, 8000);
+  table.DeleteRow(FindRaceRow(&table, 2));
+  Strings first = table.Cells(0);
+  Checkpoint(2, 16000);
+  Finish(3, 24000);
+  EXPECT_EQ(table.Cells(0), first);
+  EXPECT_EQ(table.Titles().size(), 14u);
+  State(kRaceBeforeStart);
+  Start();
+  EXPECT_EQ(table.ItemData(), (std::vector<int32_t>{1, 3}));
+}
+
+// When a race's row cannot be added, its cells and its removal must not fall on the previous
+// race's row.
+TEST_F(RecordingTest, RaceWhoseRowCouldNotBeAddedTouchesNothing) {
+  CleanRun();
+  Strings first = table.Cells(0);
+  State(kRaceBeforeStart);
+  table.failAppendRow = true;
+  Start();
+  EXPECT_EQ(Monitor.RaceNumber, 1);
+  Checkpoint(1, 8000);
+  State(kRaceBeforeStart);  // restart with the automatic removal on
+  ASSERT_EQ(table.rows.size(), 1u);
+  EXPECT_EQ(table.Cells(0), first);
+
+  table.failAppendRow = false;
+  CleanRun();
+  EXPECT_EQ(table.ItemData(), (std::vector<int32_t>{1, 2}));
+  EXPECT_EQ(table.Cell(1, 1), "0:10.000");
+}
+
+}  // namespace
