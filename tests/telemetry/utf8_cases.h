@@ -1,6 +1,10 @@
 // UTF-8 inputs with the UTF-16 text that the Windows conversion gives for them: valid text,
 // truncated and overlong sequences, surrogates, stray continuation bytes, bytes that never
 // occur in UTF-8, and 4-byte sequences. Each malformed maximal subpart becomes one U+FFFD.
+//
+// Wine 8 differs in one corner: after E0, ED, F0 or F4 it takes a second byte from 80 to BF
+// into the malformed subpart although that byte cannot follow those leads (overlongs,
+// surrogates, beyond U+10FFFF), so it gives one U+FFFD less there. `wine` records its text.
 #pragma once
 #include <string>
 
@@ -8,6 +12,7 @@ struct Utf8Case {
   const char* name;
   std::string bytes;  // without terminator; converted up to its end
   std::u16string text;
+  std::u16string wine = std::u16string();  // Wine's text where it differs, else empty
 };
 
 inline const Utf8Case kUtf8Cases[] = {
@@ -26,14 +31,15 @@ inline const Utf8Case kUtf8Cases[] = {
     {"truncated at the end", "A\xF0\x9F\x98", u"A\uFFFD"},
     {"lead after lead", "\xE2\xE2\x82\xAC", u"\uFFFD\u20AC"},
     {"overlong two-byte", "\xC0\x80\xC1\xBF", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
-    {"overlong three-byte", "\xE0\x80\x80", u"\uFFFD\uFFFD\uFFFD"},
-    {"overlong three-byte high", "\xE0\x9F\xBF", u"\uFFFD\uFFFD\uFFFD"},
-    {"overlong four-byte", "\xF0\x80\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
-    {"overlong four-byte high", "\xF0\x8F\xBF\xBF", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
-    {"high surrogate", "\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},
-    {"low surrogate", "\xED\xBF\xBF" "x", u"\uFFFD\uFFFD\uFFFD" "x"},
-    {"surrogate pair in UTF-8", "\xED\xA0\xBD\xED\xB8\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"},
-    {"above U+10FFFF", "\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
+    {"overlong three-byte", "\xE0\x80\x80", u"\uFFFD\uFFFD\uFFFD", u"\uFFFD\uFFFD"},
+    {"overlong three-byte high", "\xE0\x9F\xBF", u"\uFFFD\uFFFD\uFFFD", u"\uFFFD\uFFFD"},
+    {"overlong four-byte", "\xF0\x80\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD", u"\uFFFD\uFFFD\uFFFD"},
+    {"overlong four-byte high", "\xF0\x8F\xBF\xBF", u"\uFFFD\uFFFD\uFFFD\uFFFD", u"\uFFFD\uFFFD\uFFFD"},
+    {"high surrogate", "\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD", u"\uFFFD\uFFFD"},
+    {"low surrogate", "\xED\xBF\xBF" "x", u"\uFFFD\uFFFD\uFFFD" "x", u"\uFFFD\uFFFD" "x"},
+    {"surrogate pair in UTF-8", "\xED\xA0\xBD\xED\xB8\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD",
+     u"\uFFFD\uFFFD\uFFFD\uFFFD"},
+    {"above U+10FFFF", "\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD", u"\uFFFD\uFFFD\uFFFD"},
     {"five-byte form", "\xF8\x88\x80\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"},
     {"F5 lead", "\xF5\x80\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
     {"stray continuation bytes", "a\x80\xBF" "b", u"a\uFFFD\uFFFD" "b"},
