@@ -1,7 +1,8 @@
 // Arbitrary bytes as a sequence of telemetry updates into ProcessSnapshot.
 //
 // Byte 0 chooses the outputs and the input form: bit 0 a status bar, bit 1 its gauges,
-// bit 2 U.S. units, bit 3 patch form. Bytes 1 and 2 are the rumble and full-speed
+// bit 2 U.S. units, bit 3 patch form, bit 4 an in-memory race table, bit 5 no automatic
+// removal of incomplete races, bit 6 the default columns instead of all of them. Bytes 1 and 2 are the rumble and full-speed
 // thresholds. Then either
 //   - whole blocks: the rest cut into 1696-byte blocks (the last one padded with zeros),
 //     each processed as it stands, or
@@ -19,7 +20,9 @@
 #include "monitor/race_stats.h"
 #include "monitor/status_sink.h"
 #include "shell/settings.h"
+#include "table/race_table.h"
 #include "telemetry/telemetry_block.h"
+#include "../tests/table/memory_table.h"
 
 namespace {
 
@@ -60,6 +63,23 @@ class FixedClock : public Clock {
 
 CheckingSink sink;
 FixedClock clock;
+MemoryTable table;
+
+// What every update must leave: column 0 is the race number, every title and cell fits its
+// 256 units, and the race number never goes below 0.
+void CheckTable() {
+  if (Monitor.RaceNumber < 0) std::abort();
+  if (!table.columns.empty() && table.columns[0].title != u"Race") std::abort();
+  for (const MemoryTable::Column& column : table.columns) {
+    if (column.title.size() > 255) std::abort();
+  }
+  for (const MemoryTable::Row& row : table.rows) {
+    if (row.cells.size() != table.columns.size()) std::abort();
+    for (const std::u16string& cell : row.cells) {
+      if (cell.size() > 255) std::abort();
+    }
+  }
+}
 
 void StartProgram(uint8_t options, uint8_t rumble, uint8_t fullspeed) {
   Monitor = MonitorState{};
@@ -67,12 +87,15 @@ void StartProgram(uint8_t options, uint8_t rumble, uint8_t fullspeed) {
   Settings = SettingsValues{};
   Settings.RumbleIntensityThreshold = rumble;
   Settings.FullspeedThreshold = fullspeed;
-  Settings.Columns = 0xFFFF;
+  Settings.Columns = (options & 64) ? SettingsValues{}.Columns : 0xFFFF;
+  Settings.AutoDelete = (options & 32) ? 0 : 1;
   MeasurementSystem = (options & 4) ? 1 : 0;
   sink.gauges = (options & 2) != 0;
   Outputs = MonitorOutputs{};
   Outputs.StatusBar = (options & 1) ? &sink : nullptr;
-  Outputs.RaceTable = nullptr;  // the in-memory race table joins here
+  table = MemoryTable{};
+  ColumnCursor = 0;
+  Outputs.RaceTable = (options & 16) ? &table : nullptr;
   Outputs.LocalClock = &clock;
 }
 
@@ -95,6 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::memset(pair->current.bytes, 0, kTelemetryBlockSize);
       std::memcpy(pair->current.bytes, data, n);
       ProcessSnapshot(*pair);
+      CheckTable();
       data += n;
       size -= n;
     }
@@ -116,6 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       WriteU32(pair->current, kOffUpdateCounter, ReadU32(pair->current, kOffUpdateCounter) + 1);
     }
     ProcessSnapshot(*pair);
+    CheckTable();
   }
   return 0;
 }
