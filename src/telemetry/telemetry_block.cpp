@@ -53,6 +53,10 @@ size_t TextLength(const TelemetryBlock& block, TextSlot slot) {
   return nul ? size_t(static_cast<const uint8_t*>(nul) - (block.bytes + slot.offset)) : slot.size;
 }
 
+size_t ReadText(const TelemetryBlock& block, TextSlot slot, char16_t (&out)[kTextUnits]) {
+  return Utf8ToUtf16(reinterpret_cast<const char*>(block.bytes + slot.offset), slot.size, out);
+}
+
 bool IsUnassigned(const TelemetryBlock& block, TextSlot slot) {
   static const char kUnassigned[] = "Unassigned";
   const size_t n = sizeof kUnassigned - 1;

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "telemetry/utf8.h"
+
 constexpr size_t kTelemetryBlockSize = 1696;
 constexpr size_t kTelemetryMappingSize = 4096;
 constexpr const wchar_t* kTelemetryMappingName = L"ManiaPlanet_Telemetry";
@@ -78,6 +80,8 @@ void WriteText(TelemetryBlock& block, TextSlot slot, const char* utf8);
 
 // Length of the text in its slot: up to the first NUL, or the whole slot when it holds none.
 size_t TextLength(const TelemetryBlock& block, TextSlot slot);
+// The slot's text converted to UTF-16 (see Utf8ToUtf16). Returns the units written.
+size_t ReadText(const TelemetryBlock& block, TextSlot slot, char16_t (&out)[kTextUnits]);
 // Exact byte comparison of the slot's text with "Unassigned".
 bool IsUnassigned(const TelemetryBlock& block, TextSlot slot);
 
