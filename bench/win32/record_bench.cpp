@@ -82,7 +82,7 @@ double MeasureCheckpoint(HWND parent, int rows, bool fullMeasurement) {
 
 }  // namespace
 
-int main() {
+int wmain() {
   INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_LISTVIEW_CLASSES};
   InitCommonControlsEx(&controls);
   HWND parent = CreateWindowExW(0, L"STATIC", L"", WS_OVERLAPPEDWINDOW, 0, 0, 1220, 720, nullptr, nullptr,
