@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "list_view_reading.h"
 #include "resource.h"
 #include "table/race_table.h"
 
@@ -46,56 +47,12 @@ class ListViewTableTest : public ::testing::Test {
     if (parent) DestroyWindow(parent);
   }
 
-  std::wstring Title(int column) {
-    wchar_t text[256] = {};
-    LVCOLUMNW c{};
-    c.mask = LVCF_TEXT;
-    c.pszText = text;
-    c.cchTextMax = 256;
-    SendMessageW(list, LVM_GETCOLUMNW, column, reinterpret_cast<LPARAM>(&c));
-    return text;
-  }
-  int Format(int column) {
-    LVCOLUMNW c{};
-    c.mask = LVCF_FMT;
-    SendMessageW(list, LVM_GETCOLUMNW, column, reinterpret_cast<LPARAM>(&c));
-    return c.fmt & LVCFMT_JUSTIFYMASK;
-  }
-  std::wstring Cell(int row, int column) {
-    wchar_t text[300] = {};
-    LVITEMW item{};
-    item.iSubItem = column;
-    item.pszText = text;
-    item.cchTextMax = 300;
-    SendMessageW(list, LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
-    return text;
-  }
-  int HeaderFormat(int column) {
-    HDITEMW item{};
-    item.mask = HDI_FORMAT;
-    SendMessageW(reinterpret_cast<HWND>(SendMessageW(list, LVM_GETHEADER, 0, 0)), HDM_GETITEMW, column,
-                 reinterpret_cast<LPARAM>(&item));
-    return item.fmt;
-  }
-  int Width(int column) { return static_cast<int>(SendMessageW(list, LVM_GETCOLUMNWIDTH, column, 0)); }
-
-  // The full measurement, done here with the list view's own messages: the wider of the
-  // title fit and the cells fit, with a temporary last column so that the measured column is
-  // never the last. The column's width is put back afterwards.
-  int ReferenceWidth(int column) {
-    const int before = Width(column);
-    const int columns = static_cast<int>(
-        SendMessageW(reinterpret_cast<HWND>(SendMessageW(list, LVM_GETHEADER, 0, 0)), HDM_GETITEMCOUNT, 0, 0));
-    LVCOLUMNW temporary{};
-    SendMessageW(list, LVM_INSERTCOLUMNW, columns, reinterpret_cast<LPARAM>(&temporary));
-    SendMessageW(list, LVM_SETCOLUMNWIDTH, column, LVSCW_AUTOSIZE_USEHEADER);
-    const int title = Width(column);
-    SendMessageW(list, LVM_SETCOLUMNWIDTH, column, LVSCW_AUTOSIZE);
-    const int cells = Width(column);
-    SendMessageW(list, LVM_DELETECOLUMN, columns, 0);
-    SendMessageW(list, LVM_SETCOLUMNWIDTH, column, MAKELPARAM(before, 0));
-    return title > cells ? title : cells;
-  }
+  std::wstring Title(int column) { return TitleOf(list, column); }
+  int Format(int column) { return AlignmentOf(list, column); }
+  std::wstring Cell(int row, int column) { return CellOf(list, row, column); }
+  int HeaderFormat(int column) { return HeaderFormatOf(list, column); }
+  int Width(int column) { return WidthOf(list, column); }
+  int ReferenceWidth(int column) { return ReferenceWidthOf(list, column); }
   // Column 0 is fitted once, when it is made; the others with every cell.
   void ExpectAllWidthsExact(const char* when) {
     for (int column = 1; column < table.ColumnCount(); ++column) {

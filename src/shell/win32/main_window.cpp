@@ -5,12 +5,14 @@
 
 #include "monitor/format.h"
 #include "monitor/monitor.h"
+#include "monitor/win32/local_clock.h"
 #include "monitor/win32/measurement_system.h"
 #include "monitor/win32/status_bar_sink.h"
 #include "resource.h"
 #include "shell/win32/commands.h"
 #include "shell/win32/settings_store.h"
 #include "shell/window_layout.h"
+#include "table/win32/list_view_table.h"
 #include "table/win32/race_table_notify.h"
 
 static_assert(sizeof(wchar_t) == sizeof(char16_t), "UTF-16 text passes between core and Windows as is");
@@ -23,7 +25,9 @@ HWND RumbleGauge = nullptr;
 int32_t ScreenDpi = 96;
 
 void BindRaceTable() {
-  // The race-table model on the list view is bound here once the list view exists.
+  RaceTableView.listView = RaceTable;
+  Outputs.RaceTable = &RaceTableView;
+  Outputs.LocalClock = &LocalClockView;
 }
 
 static HWND CreateChild(const wchar_t* className, DWORD style, HWND parent, int id, HINSTANCE instance) {
