@@ -26,8 +26,10 @@ std::wstring Widen(const char* text) {
 
 }  // namespace
 
-std::wstring BinDir() {
-  std::wstring dir = Widen(std::getenv("LAPSCOPE_BIN"));
+namespace {
+// A folder named by an environment variable; a Linux path under Wine becomes Z:\...
+std::wstring FolderFromEnvironment(const char* name) {
+  std::wstring dir = Widen(std::getenv(name));
   if (dir.empty()) return L".\\";
   if (dir[0] == L'/') dir = L"Z:" + dir;
   for (wchar_t& c : dir)
@@ -35,6 +37,11 @@ std::wstring BinDir() {
   if (dir.back() != L'\\') dir += L'\\';
   return dir;
 }
+}  // namespace
+
+std::wstring BinDir() { return FolderFromEnvironment("LAPSCOPE_BIN"); }
+
+std::wstring ScenarioDir() { return FolderFromEnvironment("LAPSCOPE_SCENARIOS"); }
 
 std::wstring TempDir() {
   wchar_t base[MAX_PATH];

@@ -12,6 +12,8 @@ namespace e2e {
 
 // The Windows build folder from LAPSCOPE_BIN (a Linux path under Wine becomes Z:\...).
 std::wstring BinDir();
+// The player's bundled scenarios (tools/scenarios) from LAPSCOPE_SCENARIOS, the same way.
+std::wstring ScenarioDir();
 // A fresh folder for a test's files (scenarios, flags, exports), ending in a backslash.
 std::wstring TempDir();
 // Writes UTF-8 text to a file; false on failure.

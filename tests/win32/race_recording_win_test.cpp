@@ -113,7 +113,7 @@ TEST_F(RecordingInMainWindow, RecordsRacesIntoTheListView) {
   ASSERT_EQ(row.size(), 20u);
   // Date and Time are the local clock's, read once at the start.
   EXPECT_TRUE(row[4] == DateText(before) || row[4] == DateText(after)) << row[4];
-  EXPECT_TRUE(TimeText(before) <= row[5] && row[5] <= TimeText(after) || DateText(before) != DateText(after))
+  EXPECT_TRUE((TimeText(before) <= row[5] && row[5] <= TimeText(after)) || DateText(before) != DateText(after))
       << row[5];
   row[4] = row[5] = L"";
   EXPECT_EQ(row, (Texts{L"1", L"TestTrackA", L"Test Track", L"CanyonCar", L"", L"", L"0:12.340", L"0:12.340",
