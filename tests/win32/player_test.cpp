@@ -127,7 +127,10 @@ class Player {
   }
 
  private:
-  void Drain() { DrainPipe(out_, outText_), DrainPipe(err_, errText_); }
+  void Drain() {
+    DrainPipe(out_, outText_);
+    DrainPipe(err_, errText_);
+  }
   static void DrainPipe(HANDLE pipe, std::string& text) {
     DWORD available = 0;
     while (PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr) && available > 0) {
