@@ -1,6 +1,5 @@
 #include "scenario.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -143,7 +142,6 @@ bool ParseF32(const std::string& s, float& value) {
   for (char c : s)
     if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E')) return false;
   char* end = nullptr;
-  errno = 0;
   double d = std::strtod(s.c_str(), &end);
   if (end != s.c_str() + s.size()) return false;
   value = static_cast<float>(d);
@@ -201,12 +199,13 @@ bool StateByName(const std::string& field, const std::string& value, int32_t& nu
   static const char* const kGame[] = {"Starting", "Menus", "Running", "Paused"};
   static const char* const kRace[] = {"BeforeStart", "Running", "Finished"};
   const std::string f = Lower(field), v = Lower(value);
-  if (f == "gamestate") {
-    for (int32_t i = 0; i < 4; ++i)
-      if (v == Lower(kGame[i])) return number = i, true;
-  } else if (f == "racestate") {
-    for (int32_t i = 0; i < 3; ++i)
-      if (v == Lower(kRace[i])) return number = i, true;
+  const char* const* names = f == "gamestate" ? kGame : (f == "racestate" ? kRace : nullptr);
+  const int32_t count = f == "gamestate" ? 4 : 3;
+  for (int32_t i = 0; names && i < count; ++i) {
+    if (v == Lower(names[i])) {
+      number = i;
+      return true;
+    }
   }
   return false;
 }
@@ -338,20 +337,21 @@ bool ParseDrive(const std::vector<Token>& t, Command& cmd, std::string& error) {
     const size_t eq = word.find('=');
     const std::string key = Lower(word.substr(0, eq));
     const std::string value = eq == std::string::npos ? std::string() : word.substr(eq + 1);
-    bool ok;
-    if (key == "brake" && eq == std::string::npos) {
-      ok = d.brake = true;
-    } else if (key == "slip" && eq == std::string::npos) {
-      ok = d.slip = true;
-    } else if (key == "speed" && eq != std::string::npos) {
+    const bool flag = eq == std::string::npos;
+    bool ok = true;
+    if (key == "brake" && flag) {
+      d.brake = true;
+    } else if (key == "slip" && flag) {
+      d.slip = true;
+    } else if (key == "speed" && !flag) {
       ok = d.hasSpeed = ParseI32(value, d.speed);
-    } else if (key == "gear" && eq != std::string::npos) {
+    } else if (key == "gear" && !flag) {
       ok = d.hasGear = ParseI32(value, d.gear);
-    } else if (key == "throttle" && eq != std::string::npos) {
+    } else if (key == "throttle" && !flag) {
       ok = d.hasThrottle = ParseF32(value, d.throttle);
-    } else if (key == "steer" && eq != std::string::npos) {
+    } else if (key == "steer" && !flag) {
       ok = ParseF32(value, d.steer);
-    } else if (key == "rumble" && eq != std::string::npos) {
+    } else if (key == "rumble" && !flag) {
       ok = ParseF32(value, d.rumble);
     } else {
       error = "drive: unknown setting '" + t[i].text +

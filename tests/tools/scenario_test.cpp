@@ -448,6 +448,30 @@ TEST(BundledScenarios, AllRead) {
   EXPECT_GE(count, 2u) << "the demo and the test scenarios live in " LAPSCOPE_SCENARIO_DIR;
 }
 
+// The end-to-end tests rely on what one-race.scn says about itself at its top.
+TEST(BundledScenarios, OneRaceIsWhatItsHeaderSays) {
+  const std::string text = ReadFile(std::filesystem::path(LAPSCOPE_SCENARIO_DIR) / "one-race.scn");
+  TelemetryBlock block{};
+  RecordingOutput out;
+  EXPECT_FALSE(PlayCommands(Read(text), block, out, 60));
+  ASSERT_EQ(out.stored.size(), 9u);
+  EXPECT_EQ(ReadI32(out.stored[0], kOffRaceState), kRaceBeforeStart);
+  EXPECT_EQ(ReadI32(out.stored[1], kOffRaceState), kRaceRunning);
+  EXPECT_EQ(ReadI32(out.stored[6], kOffRaceState), kRaceRunning);
+  EXPECT_EQ(ReadU32(out.stored[6], kOffCheckpointCount), 2u);
+  EXPECT_EQ(ReadI32(out.stored[7], kOffRaceState), kRaceFinished);
+  EXPECT_EQ(ReadU32(out.stored[7], kOffCheckpointCount), 3u);
+  const int32_t times[] = {12340, 25670, 38900};
+  const int32_t speeds[] = {210, 230, 250};
+  const size_t at[] = {3, 6, 7};
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_EQ(ReadI32(block, kOffCheckpointTimes + 4 * k), times[k]);
+    EXPECT_EQ(ReadI32(out.stored[at[k]], kOffSpeed), speeds[k]);
+    EXPECT_EQ(ReadU32(out.stored[at[k]], kOffCheckpointCount), uint32_t(k + 1));
+  }
+  EXPECT_EQ(ReadI32(out.stored[7], kOffRaceTime), 38900);
+}
+
 // One pass of the demo session shows everything Lapscope records.
 TEST(BundledScenarios, TheDemoDrivesCompleteRacesARestartTheMenusAndTwoMaps) {
   const std::string text = ReadFile(std::filesystem::path(LAPSCOPE_SCENARIO_DIR) / "demo.scn");
