@@ -22,9 +22,9 @@ HWND ThrottleGauge = nullptr;
 HWND RumbleGauge = nullptr;
 int32_t ScreenDpi = 96;
 
-void BindRaceTable() {
-  // The race-table model on the list view is bound here once the list view exists.
-}
+// Called once the list view exists. The race-table model on the list view comes with the table:
+// it binds here with `RaceTableView.listView = RaceTable; Outputs.RaceTable = &RaceTableView;`.
+void BindRaceTable() {}
 
 static HWND CreateChild(const wchar_t* className, DWORD style, HWND parent, int id, HINSTANCE instance) {
   return CreateWindowExW(0, className, L"", style, 0, 0, 0, 0, parent,
