@@ -3,12 +3,13 @@
 // counter readings, sleep SuspendPeriod at the same timer resolution); then while the block
 // is published at 100 Hz with every read-out changing.
 // Usage: cpu_bench [SECONDS]   (default 20; Lapscope.exe is taken from this program's folder)
-//        cpu_bench --reader    (the minimal reader; started by the benchmark itself)
+//        cpu_bench --reader-only | --reader-pump   (the minimal readers; started by the benchmark)
 #include <windows.h>
 #include <mmsystem.h>
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <string>
@@ -27,14 +28,19 @@ uint32_t TimerPeriod() {
   return ClampSuspendPeriod(kSuspendPeriod, caps.wPeriodMin, caps.wPeriodMax);
 }
 
-// The minimal reader: the polling loop's work and nothing else.
-int RunReader() {
+// The minimal reader: the polling loop's work and nothing else. With `pump`, it also owns a
+// window and looks for messages once per cycle, as any window's loop must.
+int RunReader(bool pump) {
   const uint32_t period = TimerPeriod();
   timeBeginPeriod(period);
+  if (pump) CreateWindowExW(0, L"STATIC", L"reader", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300, nullptr,
+                            nullptr, nullptr, nullptr);
   HANDLE mapping = nullptr;
   const volatile uint8_t* view = nullptr;
   TelemetryBlock copy;
+  MSG message;
   for (;;) {
+    while (pump && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
     if (view) {
       uint32_t before, after;
       do {
@@ -99,12 +105,76 @@ HWND WaitForMainWindow(DWORD processId) {
   return search.found;
 }
 
+// Wine accounts a process's times in scheduler ticks of 10 ms, too coarse for a process that
+// mostly sleeps. Linux keeps nanoseconds per thread in /proc/PID/task/TID/schedstat, which Wine
+// shows on drive Z:. The process is found by a text in its command line and this prefix.
+std::string ReadWholeFile(const std::wstring& path) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                            0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return std::string();
+  std::string bytes;
+  char buffer[4096];
+  DWORD got = 0;
+  while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0 && bytes.size() < (1u << 20))
+    bytes.append(buffer, got);
+  CloseHandle(file);
+  return bytes;
+}
+
+std::wstring FindLinuxProcess(const char* commandLineText) {
+  char prefix[1024] = "";
+  if (!GetEnvironmentVariableA("WINEPREFIX", prefix, sizeof prefix)) return std::wstring();
+  const std::string ownPrefix = std::string("WINEPREFIX=") + prefix + '\0';
+  WIN32_FIND_DATAW entry;
+  HANDLE search = FindFirstFileW(L"Z:\\proc\\*", &entry);
+  if (search == INVALID_HANDLE_VALUE) return std::wstring();
+  std::wstring found;
+  do {
+    if (entry.cFileName[0] < L'0' || entry.cFileName[0] > L'9') continue;
+    const std::wstring dir = std::wstring(L"Z:\\proc\\") + entry.cFileName + L"\\";
+    std::string commandLine = ReadWholeFile(dir + L"cmdline");
+    for (char& c : commandLine)
+      if (c == '\0') c = ' ';
+    if (commandLine.find(commandLineText) == std::string::npos) continue;
+    if (ReadWholeFile(dir + L"environ").find(ownPrefix) == std::string::npos) continue;
+    found = dir;
+    break;
+  } while (FindNextFileW(search, &entry));
+  FindClose(search);
+  return found;
+}
+
+double LinuxCpuSeconds(const std::wstring& processDir) {
+  if (processDir.empty()) return -1;
+  WIN32_FIND_DATAW entry;
+  HANDLE search = FindFirstFileW((processDir + L"task\\*").c_str(), &entry);
+  if (search == INVALID_HANDLE_VALUE) return -1;
+  double total = 0;
+  do {
+    if (entry.cFileName[0] < L'0' || entry.cFileName[0] > L'9') continue;
+    const std::string stat = ReadWholeFile(processDir + L"task\\" + entry.cFileName + L"\\schedstat");
+    total += std::strtod(stat.c_str(), nullptr) / 1e9;
+  } while (FindNextFileW(search, &entry));
+  FindClose(search);
+  return total;
+}
+
+struct CpuFigures {
+  double windows = -1;  // GetProcessTimes
+  double schedstat = -1;  // Linux schedstat, when readable
+};
+
 // CPU seconds a running process uses over `seconds` of wall time, after a short settling.
-double MeasureCpu(HANDLE process, int seconds) {
+CpuFigures MeasureCpu(HANDLE process, const char* commandLineText, int seconds) {
   Sleep(2000);
-  const double before = CpuSeconds(process);
+  const std::wstring linuxProcess = FindLinuxProcess(commandLineText);
+  const double before = CpuSeconds(process), linuxBefore = LinuxCpuSeconds(linuxProcess);
   Sleep(DWORD(seconds) * 1000);
-  return CpuSeconds(process) - before;
+  CpuFigures figures;
+  figures.windows = CpuSeconds(process) - before;
+  const double linuxAfter = LinuxCpuSeconds(linuxProcess);
+  if (linuxBefore >= 0 && linuxAfter >= 0) figures.schedstat = linuxAfter - linuxBefore;
+  return figures;
 }
 
 void Stop(PROCESS_INFORMATION& info, HWND main) {
@@ -115,25 +185,32 @@ void Stop(PROCESS_INFORMATION& info, HWND main) {
   CloseHandle(info.hProcess);
 }
 
-// Measures Lapscope.exe; -1 when it could not be started.
-double MeasureLapscope(int seconds) {
+// Measures Lapscope.exe; negative figures when it could not be started.
+CpuFigures MeasureLapscope(int seconds) {
   PROCESS_INFORMATION info{};
-  if (!Start(OwnFolder() + L"Lapscope.exe", L"", info)) return -1;
+  if (!Start(OwnFolder() + L"Lapscope.exe", L"", info)) return CpuFigures{};
   HWND main = WaitForMainWindow(info.dwProcessId);
-  const double cpu = main ? MeasureCpu(info.hProcess, seconds) : -1;
+  const CpuFigures cpu = main ? MeasureCpu(info.hProcess, "Lapscope.exe", seconds) : CpuFigures{};
   Stop(info, main);
   return cpu;
 }
 
-double MeasureReader(int seconds) {
+CpuFigures MeasureReader(int seconds, bool pump) {
   PROCESS_INFORMATION info{};
   wchar_t self[MAX_PATH];
   GetModuleFileNameW(nullptr, self, MAX_PATH);
-  if (!Start(self, L"--reader", info)) return -1;
-  const double cpu = MeasureCpu(info.hProcess, seconds);
+  const char* mode = pump ? "--reader-pump" : "--reader-only";
+  if (!Start(self, std::wstring(mode, mode + std::strlen(mode)), info)) return CpuFigures{};
+  const CpuFigures cpu = MeasureCpu(info.hProcess, mode, seconds);
   TerminateProcess(info.hProcess, 0);
   Stop(info, nullptr);
   return cpu;
+}
+
+void Report(const char* what, const CpuFigures& cpu, int seconds) {
+  std::printf("  %-58s GetProcessTimes %.3f s (%.2f %%)", what, cpu.windows, 100.0 * cpu.windows / seconds);
+  if (cpu.schedstat >= 0) std::printf(", Linux schedstat %.4f s (%.3f %%)", cpu.schedstat, 100.0 * cpu.schedstat / seconds);
+  std::printf("\n");
 }
 
 // A block in which the player races: every read-out has a value.
@@ -178,7 +255,8 @@ void Publish(uint8_t* view, const TelemetryBlock& block) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  if (argc > 1 && std::wcscmp(argv[1], L"--reader") == 0) return RunReader();
+  if (argc > 1 && std::wcscmp(argv[1], L"--reader-only") == 0) return RunReader(false);
+  if (argc > 1 && std::wcscmp(argv[1], L"--reader-pump") == 0) return RunReader(true);
   const int seconds = argc > 1 ? _wtoi(argv[1]) : 20;
   if (seconds <= 0) {
     std::fprintf(stderr, "usage: cpu_bench [SECONDS]\n");
@@ -195,12 +273,20 @@ int wmain(int argc, wchar_t** argv) {
   Publish(view, RaceBlock(1, 1));
 
   std::printf("CPU time over %d s (GetProcessTimes), SuspendPeriod %u ms:\n", seconds, unsigned(TimerPeriod()));
-  const double idle = MeasureLapscope(seconds);
-  const double reader = MeasureReader(seconds);
-  std::printf("  Lapscope.exe, block never changes: %.3f s (%.2f %% of one core)\n", idle, 100.0 * idle / seconds);
-  std::printf("  minimal reader, same work:         %.3f s (%.2f %% of one core)\n", reader,
-              100.0 * reader / seconds);
-  if (idle >= 0 && reader > 0) std::printf("  ratio: %.2f (target <= 1.5)\n", idle / reader);
+  const CpuFigures idle = MeasureLapscope(seconds);
+  const CpuFigures reader = MeasureReader(seconds, false);
+  const CpuFigures pumping = MeasureReader(seconds, true);
+  Report("Lapscope.exe, block never changes:", idle, seconds);
+  Report("minimal reader, same work:", reader, seconds);
+  Report("minimal reader with a window, one PeekMessage per cycle:", pumping, seconds);
+  const struct { const char* name; const CpuFigures& base; } ratios[] = {{"minimal reader", reader},
+                                                                         {"reader with a window", pumping}};
+  for (const auto& r : ratios) {
+    if (idle.schedstat >= 0 && r.base.schedstat > 0)
+      std::printf("  ratio to the %s (schedstat): %.2f (target <= 1.5)\n", r.name, idle.schedstat / r.base.schedstat);
+    if (idle.windows >= 0 && r.base.windows > 0)
+      std::printf("  ratio to the %s (GetProcessTimes): %.2f\n", r.name, idle.windows / r.base.windows);
+  }
 
   std::atomic<bool> stop{false};
   std::thread writer([&] {
@@ -216,11 +302,10 @@ int wmain(int argc, wchar_t** argv) {
     }
     timeEndPeriod(1);
   });
-  const double busy = MeasureLapscope(seconds);
+  const CpuFigures busy = MeasureLapscope(seconds);
   stop = true;
   writer.join();
-  std::printf("  Lapscope.exe, 100 Hz publications, every read-out changing: %.3f s (%.2f %% of one core)\n", busy,
-              100.0 * busy / seconds);
+  Report("Lapscope.exe, 100 Hz publications, every read-out changing:", busy, seconds);
   UnmapViewOfFile(view);
   CloseHandle(mapping);
   return 0;

@@ -127,7 +127,9 @@ TEST_F(MainWindow, StatusPartEdgesScaledByScreenDpi) {
     int32_t expected[kStatusPartCount];
     ScaleStatusPartEdges(dpi, expected);
     for (int i = 0; i < kStatusPartCount; ++i) EXPECT_EQ(parts[i], expected[i]) << dpi << " dpi, part " << i;
-    if (dpi == 120) EXPECT_EQ(parts[0], 156);
+    if (dpi == 120) {
+      EXPECT_EQ(parts[0], 156);
+    }
     if (dpi == 144) {
       EXPECT_EQ(parts[0], 188);
       EXPECT_EQ(parts[13], 1793);
