@@ -134,9 +134,12 @@ BOOL CALLBACK FindLapscopeWindow(HWND window, LPARAM lParam) {
 
 HWND WaitForMainWindow(DWORD processId, DWORD timeoutMs) {
   WindowSearch search{processId, nullptr};
+  // The window exists from its creation on, but its controls and placement are complete only
+  // once the program shows it, which is the last step of its start.
   WaitUntil([&] {
+    search.found = nullptr;
     EnumWindows(FindLapscopeWindow, reinterpret_cast<LPARAM>(&search));
-    return search.found != nullptr;
+    return search.found != nullptr && IsWindowVisible(search.found);
   }, timeoutMs);
   return search.found;
 }
