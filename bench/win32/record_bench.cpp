@@ -50,10 +50,8 @@ double Seconds(LARGE_INTEGER from, LARGE_INTEGER to) {
   return static_cast<double>(to.QuadPart - from.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
 
-// Median microseconds per checkpoint on a table of `rows` rows x 60 columns.
-double MeasureCheckpoint(HWND parent, int rows, bool fullMeasurement) {
-  ListViewTable table;
-  table.listView = CreateList(parent);
+// A race table of `rows` rows x 60 columns, as races fill it.
+void FillTable(ListViewTable& table, int rows) {
   ColumnCursor = 0;
   for (int race = 1; race <= rows; ++race) {
     AddRaceRow(&table, race);
@@ -61,23 +59,45 @@ double MeasureCheckpoint(HWND parent, int rows, bool fullMeasurement) {
     SetRaceCell(&table, race, u"Race Time", u"1:00.000");
     SetRaceCell(&table, race, u"Top Speed", u"312 km/h");
   }
-  std::vector<double> samples;
-  for (int i = 0; i < kCheckpoints; ++i) {
-    int race = rows + 1 + i;
-    AddRaceRow(&table, race);
-    if (fullMeasurement) {
-      // A width that no fit gives makes every column measure all its rows again.
-      for (int column = 1; column <= 3; ++column) SendMessageW(table.listView, LVM_SETCOLUMNWIDTH, column, 1);
-    }
-    LARGE_INTEGER from, to;
-    QueryPerformanceCounter(&from);
-    WriteCheckpoint(table, race, 1);
-    QueryPerformanceCounter(&to);
-    samples.push_back(Seconds(from, to) * 1e6);
+}
+
+// Microseconds to record the first checkpoint of a new race.
+double TimeCheckpoint(ListViewTable& table, int race, bool fullMeasurement) {
+  AddRaceRow(&table, race);
+  if (fullMeasurement) {
+    // A width that no fit gives makes every column measure all its rows again.
+    for (int column = 1; column <= 3; ++column) SendMessageW(table.listView, LVM_SETCOLUMNWIDTH, column, 1);
   }
-  DestroyWindow(table.listView);
+  LARGE_INTEGER from, to;
+  QueryPerformanceCounter(&from);
+  WriteCheckpoint(table, race, 1);
+  QueryPerformanceCounter(&to);
+  return Seconds(from, to) * 1e6;
+}
+
+double Median(std::vector<double> samples) {
   std::sort(samples.begin(), samples.end());
   return samples[samples.size() / 2];
+}
+
+// Both tables side by side, their checkpoints taken in turns, so that the load of a shared
+// machine falls on both alike.
+void Compare(HWND parent, bool fullMeasurement) {
+  ListViewTable small, large;
+  small.listView = CreateList(parent);
+  large.listView = CreateList(parent);
+  FillTable(small, 10);
+  FillTable(large, 1000);
+  std::vector<double> smallTimes, largeTimes;
+  for (int i = 1; i <= kCheckpoints; ++i) {
+    smallTimes.push_back(TimeCheckpoint(small, 10 + i, fullMeasurement));
+    largeTimes.push_back(TimeCheckpoint(large, 1000 + i, fullMeasurement));
+  }
+  const double a = Median(smallTimes), b = Median(largeTimes);
+  std::printf("record one checkpoint%s: 10x%d %.1f us, 1000x%d %.1f us, ratio %.2f\n",
+              fullMeasurement ? " (full measurement forced)" : "", kColumns, a, kColumns, b, b / a);
+  DestroyWindow(small.listView);
+  DestroyWindow(large.listView);
 }
 
 }  // namespace
@@ -88,12 +108,8 @@ int wmain() {
   HWND parent = CreateWindowExW(0, L"STATIC", L"", WS_OVERLAPPEDWINDOW, 0, 0, 1220, 720, nullptr, nullptr,
                                 GetModuleHandleW(nullptr), nullptr);
   if (!parent) return 1;
-  for (bool full : {false, true}) {
-    double small = MeasureCheckpoint(parent, 10, full);
-    double large = MeasureCheckpoint(parent, 1000, full);
-    std::printf("record one checkpoint%s: 10x%d %.1f us, 1000x%d %.1f us, ratio %.2f\n",
-                full ? " (full measurement forced)" : "", kColumns, small, kColumns, large, large / small);
-  }
+  Compare(parent, false);
+  Compare(parent, true);
   DestroyWindow(parent);
   return 0;
 }
