@@ -98,6 +98,8 @@ int32_t ListViewTable::RowItemData(int row) {
   return static_cast<int32_t>(item.lParam);
 }
 
+// A cell keeps its column's fit only while both the text it replaces and its own text are
+// short enough to be read and measured whole; longer ones are left to the full measurement.
 void ListViewTable::SetCell(int row, int column, const char16_t* text) {
   SyncFits();
   bool tracked = column > 0 && column < static_cast<int>(fits_.size()) && fits_[column].known;
@@ -105,12 +107,12 @@ void ListViewTable::SetCell(int row, int column, const char16_t* text) {
   if (tracked) {
     // The text replaced may have been the widest one; read it before it goes.
     wchar_t old[kCellUnits] = {};
-    LVITEMW read{};
-    read.iSubItem = column;
-    read.pszText = old;
-    read.cchTextMax = kCellUnits;
-    int length = static_cast<int>(SendMessageW(listView, LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&read)));
-    tracked = length < kCellUnits - 1;
+    LVITEMW current{};
+    current.iSubItem = column;
+    current.pszText = old;
+    current.cchTextMax = kCellUnits;
+    LRESULT oldLength = SendMessageW(listView, LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&current));
+    tracked = oldLength < kCellUnits - 1;
     oldWidth = CellFitWidth(old);
   }
 
@@ -120,11 +122,11 @@ void ListViewTable::SetCell(int row, int column, const char16_t* text) {
   if (!SendMessageW(listView, LVM_SETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item))) return;
   if (column < 0 || column >= static_cast<int>(fits_.size())) return;
 
-  ColumnFit& fit = fits_[column];
   size_t length = 0;
-  while (text[length] && length < kCellUnits) ++length;
-  tracked = tracked && length < kCellUnits - 1 && cellMargin_ >= 0;
-  int newWidth = tracked ? CellFitWidth(reinterpret_cast<const wchar_t*>(text)) : 0;
+  while (length < kCellUnits - 1 && text[length]) ++length;
+  tracked = tracked && length < kCellUnits - 1;
+  ColumnFit& fit = fits_[column];
+  const int newWidth = tracked ? CellFitWidth(reinterpret_cast<const wchar_t*>(text)) : 0;
   if (!tracked || (oldWidth >= fit.cellsWidth && newWidth < oldWidth)) {
     fit.known = false;  // the widest cell may have shrunk: measure in full next time
   } else if (newWidth > fit.cellsWidth) {
