@@ -78,18 +78,23 @@ bool ParseSpec(const char16_t*& p, Spec& spec) {
 
 // Builds the narrow printf specification of a numeric conversion.
 void NarrowSpec(const Spec& spec, char (&out)[32]) {
+  char flags[8];
   size_t n = 0;
-  out[n++] = '%';
-  if (spec.left) out[n++] = '-';
-  if (spec.plus) out[n++] = '+';
-  if (spec.space) out[n++] = ' ';
-  if (spec.zero) out[n++] = '0';
-  if (spec.alternate && spec.conversion == 'f') out[n++] = '#';  // '#' means nothing for integers
-  out[n] = 0;
-  int used = int(n);
-  if (spec.width >= 0) used += std::snprintf(out + used, sizeof out - used, "%d", spec.width);
-  if (spec.precision >= 0) used += std::snprintf(out + used, sizeof out - used, ".%d", spec.precision);
-  std::snprintf(out + used, sizeof out - used, "%c", spec.conversion == 'i' ? 'd' : spec.conversion);
+  if (spec.left) flags[n++] = '-';
+  if (spec.plus) flags[n++] = '+';
+  if (spec.space) flags[n++] = ' ';
+  if (spec.zero) flags[n++] = '0';
+  if (spec.alternate && spec.conversion == 'f') flags[n++] = '#';  // '#' means nothing for integers
+  flags[n] = 0;
+  const char conversion = spec.conversion == 'i' ? 'd' : spec.conversion;
+  // Width and precision are at most kMaxFieldSize, so the specification always fits; "%.0d"
+  // prints nothing for a width of 0, that is no width.
+  if (spec.precision >= 0) {
+    std::snprintf(out, sizeof out, "%%%s%.0d.%d%c", flags, spec.width > 0 ? spec.width : 0, spec.precision,
+                  conversion);
+  } else {
+    std::snprintf(out, sizeof out, "%%%s%.0d%c", flags, spec.width > 0 ? spec.width : 0, conversion);
+  }
 }
 
 // Numbers are formatted by the C library into a narrow buffer and widened (they are ASCII).

@@ -20,15 +20,15 @@ std::wstring PlayerExe() {
   return Folder(self) + L"\\lapscope-player.exe";
 }
 
-// A fresh folder for one test's files.
+// A fresh, empty folder for one test's files (Wine may hand out the same process id in
+// every run, so the name comes from GetTempFileNameW, which makes sure it is new).
 std::wstring MakeTempFolder() {
-  wchar_t base[MAX_PATH];
+  wchar_t base[MAX_PATH], name[MAX_PATH];
   GetTempPathW(MAX_PATH, base);
-  static int serial = 0;
-  std::wstring folder = std::wstring(base) + L"player-test-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                        std::to_wstring(++serial);
-  CreateDirectoryW(folder.c_str(), nullptr);
-  return folder;
+  GetTempFileNameW(base, L"ply", 0, name);
+  DeleteFileW(name);
+  CreateDirectoryW(name, nullptr);
+  return name;
 }
 
 void WriteBytes(const std::wstring& path, const std::string& bytes) {

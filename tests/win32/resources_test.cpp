@@ -322,7 +322,7 @@ TEST(Resources, IconsHoldEverySizeAndDepth) {
 }
 
 std::wstring VersionString(const std::vector<uint8_t>& info, const wchar_t* name) {
-  std::wstring query = std::wstring(L"\\StringFileInfo\\040004B0\\") + name;
+  std::wstring query = std::wstring(L"\\StringFileInfo\\000904B0\\") + name;
   void* value = nullptr;
   UINT length = 0;
   if (!VerQueryValueW(info.data(), query.c_str(), &value, &length) || !value) return L"(missing)";
@@ -351,7 +351,7 @@ TEST(Resources, VersionBlock) {
   ASSERT_TRUE(VerQueryValueW(info.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation),
                              &length));
   ASSERT_EQ(length, 4u);  // one language and code page
-  EXPECT_EQ(translation[0], 0x0400);
+  EXPECT_EQ(translation[0], 0x0009);
   EXPECT_EQ(translation[1], 1200);
 
   EXPECT_EQ(VersionString(info, L"CompanyName"), L"Quorvel");
