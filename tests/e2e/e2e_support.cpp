@@ -133,15 +133,14 @@ BOOL CALLBACK FindLapscopeWindow(HWND window, LPARAM lParam) {
 }  // namespace
 
 HWND WaitForMainWindow(DWORD processId, DWORD timeoutMs) {
+  // The window is listed while it still builds its controls; it is shown once they exist.
   WindowSearch search{processId, nullptr};
-  // The window exists from its creation on, but its controls and placement are complete only
-  // once the program shows it, which is the last step of its start.
   WaitUntil([&] {
     search.found = nullptr;
     EnumWindows(FindLapscopeWindow, reinterpret_cast<LPARAM>(&search));
-    return search.found != nullptr && IsWindowVisible(search.found);
+    return search.found && IsWindowVisible(search.found) && GetDlgItem(search.found, 108);
   }, timeoutMs);
-  return search.found;
+  return search.found && IsWindowVisible(search.found) ? search.found : nullptr;
 }
 
 LapscopeWindow FindControls(HWND main) {

@@ -48,7 +48,8 @@ bool StartLapscope(Process& lapscope);
 // Starts lapscope-player.exe with `arguments` (e.g. L"--hold Z:\\...\\scenario.scn").
 bool StartPlayer(Process& player, const std::wstring& arguments);
 
-// The program's main window (class "LAPSCOPE") of a process once it is shown, waiting up to `timeoutMs`.
+// The program's main window (class "LAPSCOPE") of a process once it is shown with its
+// controls, waiting up to `timeoutMs`.
 HWND WaitForMainWindow(DWORD processId, DWORD timeoutMs = 30000);
 
 // The controls of a main window, by their ids.

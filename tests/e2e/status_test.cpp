@@ -38,10 +38,25 @@ std::wstring Text(RemoteReader& reader, HWND statusBar, int part) {
   return text;
 }
 
+// A control's answer to a message without pointers; -999999 when it did not answer.
 LRESULT Ask(HWND control, UINT message) {
   DWORD_PTR result = 0;
-  SendMessageTimeoutW(control, message, 0, 0, SMTO_ABORTIFHUNG, 5000, &result);
+  if (!SendMessageTimeoutW(control, message, 0, 0, SMTO_NORMAL, 5000, &result)) return -999999;
   return LRESULT(result);
+}
+
+// The read-outs of one update appear together, but the program is read between its cycles:
+// poll each until it shows the expected value, then report what it last showed.
+void ExpectPart(RemoteReader& reader, HWND statusBar, int part, const std::wstring& expected) {
+  std::wstring text;
+  WaitUntil([&] { return reader.StatusText(statusBar, part, text) && text == expected; }, 10000);
+  EXPECT_EQ(text, expected) << "part " << part;
+}
+
+void ExpectAnswer(HWND control, UINT message, LRESULT expected, const char* what) {
+  LRESULT answer = 0;
+  WaitUntil([&] { return (answer = Ask(control, message)) == expected; }, 10000);
+  EXPECT_EQ(answer, expected) << what;
 }
 
 // Speeds follow the user's measurement system, which the test shares with the program.
@@ -54,7 +69,7 @@ std::wstring ExpectedSpeedText() {
 TEST_F(LapscopeE2E, WaitsForTheGameClosesWithZeroAndRestoresItsPlacement) {
   Process lapscope;
   LapscopeWindow window;
-  Launch(lapscope, window);
+  ASSERT_NO_FATAL_FAILURE(Launch(lapscope, window));
   RemoteReader reader(lapscope.id());
   ASSERT_TRUE(reader.ok());
   EXPECT_TRUE(WaitForStatusText(reader, window.statusBar, 0, L"Waiting for the game..."));
@@ -88,7 +103,7 @@ TEST_F(LapscopeE2E, WaitsForTheGameClosesWithZeroAndRestoresItsPlacement) {
 
   // The next start opens where the last one closed.
   Process again;
-  Launch(again, window);
+  ASSERT_NO_FATAL_FAILURE(Launch(again, window));
   WINDOWPLACEMENT placement{};
   placement.length = sizeof placement;
   ASSERT_TRUE(GetWindowPlacement(window.main, &placement));
@@ -130,7 +145,7 @@ TEST_F(LapscopeE2E, ReadOutsFollowThePlayer) {
                             "publish\n"));
   Process lapscope;
   LapscopeWindow window;
-  Launch(lapscope, window);
+  ASSERT_NO_FATAL_FAILURE(Launch(lapscope, window));
   RemoteReader reader(lapscope.id());
   ASSERT_TRUE(reader.ok());
   ASSERT_TRUE(WaitForStatusText(reader, window.statusBar, 0, L"Waiting for the game..."));
@@ -144,23 +159,23 @@ TEST_F(LapscopeE2E, ReadOutsFollowThePlayer) {
       {5, L"\tLap: 2/3"},     {6, L"\tCP: 5"},             {7, ExpectedSpeedText()},
       {8, L"\t6500 rpm"},     {9, L"\tGear: 3"},           {13, L"\tBraking"}, {14, L"Ann FRA 12"},
   };
-  for (const auto& e : expected) EXPECT_EQ(Text(reader, window.statusBar, e.part), e.text) << "part " << e.part;
+  for (const auto& e : expected) ExpectPart(reader, window.statusBar, e.part, e.text);
   std::wstring tip;
   EXPECT_TRUE(reader.StatusTip(window.statusBar, 3, tip));
   EXPECT_EQ(tip, L"CanyonCar") << "the tip has no centring tab";
-  EXPECT_EQ(Ask(window.steering, TBM_GETPOS), -45);
-  EXPECT_EQ(Ask(window.steering, TBM_GETSELSTART), -45);
-  EXPECT_EQ(Ask(window.steering, TBM_GETSELEND), 0);
-  EXPECT_EQ(Ask(window.throttle, PBM_GETPOS), 75);
-  EXPECT_EQ(Ask(window.rumble, PBM_GETPOS), 25);
+  ExpectAnswer(window.steering, TBM_GETPOS, -45, "steering thumb");
+  ExpectAnswer(window.steering, TBM_GETSELSTART, -45, "steering selection start");
+  ExpectAnswer(window.steering, TBM_GETSELEND, 0, "steering selection end");
+  ExpectAnswer(window.throttle, PBM_GETPOS, 75, "throttle bar");
+  ExpectAnswer(window.rumble, PBM_GETPOS, 25, "rumble bar");
 
   // Entering the menus empties every read-out and zeroes the gauges.
   ASSERT_TRUE(TouchFile(dir + L"menus.flag"));
   ASSERT_TRUE(WaitForStatusText(reader, window.statusBar, 0, L"Game: Menus"));
-  for (int part = 1; part < 15; ++part) EXPECT_EQ(Text(reader, window.statusBar, part), L"") << part;
-  EXPECT_EQ(Ask(window.steering, TBM_GETPOS), 0);
-  EXPECT_EQ(Ask(window.throttle, PBM_GETPOS), 0);
-  EXPECT_EQ(Ask(window.rumble, PBM_GETPOS), 0);
+  for (int part = 1; part < 15; ++part) ExpectPart(reader, window.statusBar, part, L"");
+  ExpectAnswer(window.steering, TBM_GETPOS, 0, "steering thumb");
+  ExpectAnswer(window.throttle, PBM_GETPOS, 0, "throttle bar");
+  ExpectAnswer(window.rumble, PBM_GETPOS, 0, "rumble bar");
 
   CloseAndExpectZero(lapscope, window.main);
 }
