@@ -5,6 +5,7 @@
 #include "monitor/format.h"
 
 int ColumnCursor = 0;
+EmptyTableAdoption Adoption;
 
 namespace {
 
@@ -22,6 +23,7 @@ bool SameTitle(const char16_t* a, const char16_t* b) {
 int AddRaceRow(TableModel* table, int32_t raceNumber) {
   if (!table) return -1;
   ColumnCursor = 0;
+  Adoption = EmptyTableAdoption();
   if (table->ColumnCount() <= 0) {
     if (table->InsertColumn(0, u"Race", true) == -1) return -1;
     AutofitColumn(table, 0);
@@ -42,9 +44,16 @@ int SetRaceCell(TableModel* table, int32_t raceNumber, const char16_t* title, co
   if (!table) return -1;
   int rows = table->RowCount();
   bool tableWasEmpty = rows <= 0;
-  if (tableWasEmpty && AddRaceRow(table, 0) != -1) rows = 1;
+  if (tableWasEmpty && AddRaceRow(table, 0) != -1) {
+    rows = 1;
+    Adoption.active = true;
+    Adoption.raceNumber = raceNumber;
+  }
 
   int row = FindRaceRow(table, raceNumber);
+  // A race whose table was emptied under it (Delete All) goes on in the row numbered 0 that
+  // its first later cell made.
+  if (row == -1 && Adoption.active && Adoption.raceNumber == raceNumber) row = FindRaceRow(table, 0);
   if (row == -1) {
     // Only the row just made for this cell may take it: when the race has no row of its
     // own, its cells must not overwrite another race's row, so this one is dropped.

@@ -7,6 +7,14 @@
 // Position of the column that the next SetRaceCell writes into.
 extern int ColumnCursor;
 
+// The race whose cell, written into an empty table, made the row numbered 0 there; until the
+// next row is added, that race's later cells follow it into that row.
+struct EmptyTableAdoption {
+  bool active = false;
+  int32_t raceNumber = 0;
+};
+extern EmptyTableAdoption Adoption;
+
 int AddRaceRow(TableModel* table, int32_t raceNumber);
 int SetRaceCell(TableModel* table, int32_t raceNumber, const char16_t* title, const char16_t* text);
 int ClearRaceTable(TableModel* table);

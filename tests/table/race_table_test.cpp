@@ -200,6 +200,18 @@ TEST_F(RaceTableTest, EmptyTableStillTakesTheCellAfterDeletions) {
   EXPECT_EQ(SetRaceCell(&table, 2, u"CP 1", u"0:11.000"), 2);
   EXPECT_EQ(table.Titles(), (Strings{"Race", "CP 1"}));
   EXPECT_EQ(table.Cells(0), (Strings{"0", "0:11.000"}));
+
+  // The race goes on in that row; another race's cells do not land there.
+  EXPECT_EQ(SetRaceCell(&table, 2, u"Sector 2", u"0:05.000"), 3);
+  EXPECT_EQ(table.Cells(0), (Strings{"0", "0:11.000", "0:05.000"}));
+  SetRaceCell(&table, 7, u"CP 2", u"9:99.999");
+  EXPECT_EQ(table.Cells(0), (Strings{"0", "0:11.000", "0:05.000"}));
+
+  // The next race start ends it: race 2's late cells no longer reach row 0.
+  Race(3, {});
+  SetRaceCell(&table, 2, u"Sector 1", u"1:00.000");
+  EXPECT_EQ(table.Cells(0)[1], "0:11.000");
+  EXPECT_EQ(table.Cells(1), (Strings{"3", "", ""}));
 }
 
 TEST_F(RaceTableTest, CellOnEmptyTableWhoseRowCannotBeAdded) {
