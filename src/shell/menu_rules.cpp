@@ -68,3 +68,15 @@ uint32_t ColumnBitForCommand(unsigned command) {
   }
   return 0;
 }
+
+bool IsCommandEnabled(unsigned command, const TableCounts& counts) {
+  const SettingsValues settings;  // check marks do not matter here
+  MenuRule rules[kMaxMenuRules];
+  for (int position = kMenuFile; position <= kMenuView; ++position) {
+    const int n = MenuPopupRules(position, false, counts, settings, rules);
+    for (int i = 0; i < n; ++i) {
+      if (rules[i].command == command && rules[i].action == MenuAction::Disable) return false;
+    }
+  }
+  return true;
+}

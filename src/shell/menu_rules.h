@@ -27,3 +27,7 @@ int MenuPopupRules(int position, bool isWindowMenu, const TableCounts& counts,
 
 // The column-mask bit of a View command, or 0 for any other command.
 uint32_t ColumnBitForCommand(unsigned command);
+
+// Whether a command's menu item would be enabled now. Commands without a rule always are.
+// Keys and menus alike run a command only while this holds.
+bool IsCommandEnabled(unsigned command, const TableCounts& counts);

@@ -84,3 +84,16 @@ TEST(MenuRules, ColumnCommandsMapToTheirBits) {
     EXPECT_EQ(ColumnBitForCommand(id), 1u << (id - IDM_VIEW_DATE));  // numbered in bit order
   }
 }
+
+TEST(MenuRules, KeysRunOnlyEnabledCommands) {
+  const TableCounts empty{0, 0, 0}, twoSelected{4, 2, 5}, oneSelected{4, 1, 5};
+  EXPECT_FALSE(IsCommandEnabled(IDM_EXPORT, empty));
+  EXPECT_FALSE(IsCommandEnabled(IDM_SELECT_ALL, empty));
+  EXPECT_FALSE(IsCommandEnabled(IDM_DELETE, empty));
+  EXPECT_FALSE(IsCommandEnabled(IDM_RENAME, twoSelected));
+  EXPECT_TRUE(IsCommandEnabled(IDM_RENAME, oneSelected));
+  EXPECT_TRUE(IsCommandEnabled(IDM_DELETE, twoSelected));
+  EXPECT_TRUE(IsCommandEnabled(IDM_ABOUT, empty));  // F1 always works
+  EXPECT_TRUE(IsCommandEnabled(IDM_EXIT, empty));
+  EXPECT_TRUE(IsCommandEnabled(IDM_VIEW_DATE, empty));
+}
