@@ -8,6 +8,7 @@
 #include "shell/menu_rules.h"
 #include "shell/settings.h"
 #include "shell/win32/about_box.h"
+#include "shell/win32/app.h"
 #include "shell/win32/main_window.h"
 #include "table/export.h"
 #include "table/race_table.h"

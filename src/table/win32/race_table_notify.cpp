@@ -3,7 +3,7 @@
 #include <commctrl.h>
 
 #include "resource.h"
-#include "shell/win32/main_window.h"
+#include "shell/win32/app.h"
 #include "table/sort_edit.h"
 #include "table/win32/list_view_table.h"
 
