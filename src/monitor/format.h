@@ -17,7 +17,11 @@ bool FormatRaceTime(char16_t* buffer, int32_t milliseconds);
 void FormatSpeed(char16_t* buffer, int32_t kmh);
 
 // Exact 64-bit product divided by c, halves away from zero; -1 for c = 0 or overflow.
+// <windows.h> declares the platform's MulDiv with the same signature and rounding; where it
+// came first, its declaration stands, since a second one would clash with it.
+#ifndef _WINBASE_
 int32_t MulDiv(int32_t a, int32_t b, int32_t c);
+#endif
 
 // 0 metric, any other value U.S. Replaced by each successful platform reading.
 extern uint32_t MeasurementSystem;

@@ -6,7 +6,7 @@
 #include "telemetry/telemetry_block.h"
 
 struct RaceStatistics {
-  uint32_t TopSpeed = 0;
+  int32_t TopSpeed = 0;  // signed: a negative speed never raises it
   int32_t GearChanges = 0;
   int32_t BrakesUsed = 0;
   int32_t RumbleCount = 0;

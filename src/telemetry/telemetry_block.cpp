@@ -2,24 +2,7 @@
 
 #include <cstring>
 
-static_assert(sizeof(float) == 4, "the block carries IEEE 754 single-precision floats");
 static_assert(sizeof(TelemetryBlock) == kTelemetryBlockSize, "the block is copied whole");
-
-uint32_t ReadU32(const TelemetryBlock& block, size_t offset) {
-  const uint8_t* p = block.bytes + offset;
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-int32_t ReadI32(const TelemetryBlock& block, size_t offset) {
-  return static_cast<int32_t>(ReadU32(block, offset));
-}
-
-float ReadF32(const TelemetryBlock& block, size_t offset) {
-  uint32_t bits = ReadU32(block, offset);
-  float value;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
-}
 
 void WriteU32(TelemetryBlock& block, size_t offset, uint32_t value) {
   uint8_t* p = block.bytes + offset;
@@ -51,6 +34,10 @@ size_t TextLength(const TelemetryBlock& block, TextSlot slot) {
   // A slot without a NUL ends at the end of the slot; nothing beyond it is ever read.
   const void* nul = std::memchr(block.bytes + slot.offset, 0, slot.size);
   return nul ? size_t(static_cast<const uint8_t*>(nul) - (block.bytes + slot.offset)) : slot.size;
+}
+
+size_t ReadText(const TelemetryBlock& block, TextSlot slot, char16_t (&out)[kTextUnits]) {
+  return Utf8ToUtf16(reinterpret_cast<const char*>(block.bytes + slot.offset), slot.size, out);
 }
 
 bool IsUnassigned(const TelemetryBlock& block, TextSlot slot) {
@@ -87,19 +74,16 @@ void ResetSnapshotForMenus(SnapshotPair& pair) {
   CopyField(pair, kOffGameState, 4);
 }
 
-bool IntChanged(const SnapshotPair& pair, size_t offset) {
-  return ReadU32(pair.current, offset) != ReadU32(pair.lastSeen, offset);
-}
-
-bool FloatChanged(const SnapshotPair& pair, size_t offset) {
-  // Compared as numbers: +0.0 equals -0.0, and a NaN on either side is always a change.
-  return !(ReadF32(pair.current, offset) == ReadF32(pair.lastSeen, offset));
-}
-
 bool TextChanged(const SnapshotPair& pair, TextSlot slot) {
-  const size_t a = TextLength(pair.current, slot);
-  const size_t b = TextLength(pair.lastSeen, slot);
-  return a != b || std::memcmp(pair.current.bytes + slot.offset, pair.lastSeen.bytes + slot.offset, a) != 0;
+  // One pass up to the first NUL or the end of the slot: this runs for six texts in every
+  // update, so it must cost little more than the bytes of the texts themselves.
+  const uint8_t* a = pair.current.bytes + slot.offset;
+  const uint8_t* b = pair.lastSeen.bytes + slot.offset;
+  for (size_t i = 0; i < slot.size; ++i) {
+    if (a[i] != b[i]) return true;
+    if (a[i] == 0) return false;
+  }
+  return false;
 }
 
 bool WheelSlipChanged(const SnapshotPair& pair) {

@@ -5,6 +5,9 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+
+#include "telemetry/utf8.h"
 
 constexpr size_t kTelemetryBlockSize = 1696;
 constexpr size_t kTelemetryMappingSize = 4096;
@@ -66,10 +69,22 @@ struct SnapshotPair {
   TelemetryBlock lastSeen;  // compared fields as of the last handled change
 };
 
-// Little-endian field access. Offsets are compile-time constants inside the block.
-uint32_t ReadU32(const TelemetryBlock& block, size_t offset);
-int32_t ReadI32(const TelemetryBlock& block, size_t offset);
-float ReadF32(const TelemetryBlock& block, size_t offset);
+// Little-endian field access. Offsets are compile-time constants inside the block. The
+// readers are inline: every update compares some twenty fields.
+inline uint32_t ReadU32(const TelemetryBlock& block, size_t offset) {
+  const uint8_t* p = block.bytes + offset;
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+inline int32_t ReadI32(const TelemetryBlock& block, size_t offset) {
+  return static_cast<int32_t>(ReadU32(block, offset));
+}
+inline float ReadF32(const TelemetryBlock& block, size_t offset) {
+  static_assert(sizeof(float) == 4, "the block carries IEEE 754 single-precision floats");
+  const uint32_t bits = ReadU32(block, offset);
+  float value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
 void WriteU32(TelemetryBlock& block, size_t offset, uint32_t value);
 void WriteI32(TelemetryBlock& block, size_t offset, int32_t value);
 void WriteF32(TelemetryBlock& block, size_t offset, float value);
@@ -78,6 +93,8 @@ void WriteText(TelemetryBlock& block, TextSlot slot, const char* utf8);
 
 // Length of the text in its slot: up to the first NUL, or the whole slot when it holds none.
 size_t TextLength(const TelemetryBlock& block, TextSlot slot);
+// The slot's text converted to UTF-16 (see Utf8ToUtf16). Returns the units written.
+size_t ReadText(const TelemetryBlock& block, TextSlot slot, char16_t (&out)[kTextUnits]);
 // Exact byte comparison of the slot's text with "Unassigned".
 bool IsUnassigned(const TelemetryBlock& block, TextSlot slot);
 
@@ -85,8 +102,13 @@ void InitSnapshotPair(SnapshotPair& pair);
 void ResetSnapshotForMenus(SnapshotPair& pair);
 
 // Change detection between current and lastSeen.
-bool IntChanged(const SnapshotPair& pair, size_t offset);
-bool FloatChanged(const SnapshotPair& pair, size_t offset);  // NaN always a change, +0 == -0
+inline bool IntChanged(const SnapshotPair& pair, size_t offset) {
+  return ReadU32(pair.current, offset) != ReadU32(pair.lastSeen, offset);
+}
+// Compared as numbers: +0.0 equals -0.0, and a NaN on either side is always a change.
+inline bool FloatChanged(const SnapshotPair& pair, size_t offset) {
+  return !(ReadF32(pair.current, offset) == ReadF32(pair.lastSeen, offset));
+}
 bool TextChanged(const SnapshotPair& pair, TextSlot slot);
 bool WheelSlipChanged(const SnapshotPair& pair);
 // Copies bytes from current into lastSeen.

@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Builds the Windows configuration and runs the Windows benchmarks under Wine, each in its
+# own fresh prefix on a virtual display. They report figures; nothing here is a test.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+cmake -S . -B build/windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build/windows -j2
+
+echo "== CPU use of Lapscope.exe (cpu_bench)"
+bash scripts/wine-run.sh build/windows/cpu_bench.exe "${CPU_BENCH_SECONDS:-20}"

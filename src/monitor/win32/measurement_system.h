@@ -1,0 +1,4 @@
+// Reads the user's measurement system (metric or U.S.) into MeasurementSystem.
+#pragma once
+
+void ReadMeasurementSystem();

@@ -1,0 +1,185 @@
+#include "shell/win32/main_window.h"
+
+#include <commctrl.h>
+#include <uxtheme.h>
+
+#include "monitor/format.h"
+#include "monitor/monitor.h"
+#include "monitor/win32/measurement_system.h"
+#include "monitor/win32/status_bar_sink.h"
+#include "resource.h"
+#include "shell/win32/commands.h"
+#include "shell/win32/settings_store.h"
+#include "shell/window_layout.h"
+#include "table/win32/race_table_notify.h"
+
+static_assert(sizeof(wchar_t) == sizeof(char16_t), "UTF-16 text passes between core and Windows as is");
+
+HWND RaceTable = nullptr;
+HWND StatusBar = nullptr;
+HWND SteeringGauge = nullptr;
+HWND ThrottleGauge = nullptr;
+HWND RumbleGauge = nullptr;
+int32_t ScreenDpi = 96;
+
+// Called once the list view exists. The race-table model on the list view comes with the table:
+// it binds here with `RaceTableView.listView = RaceTable; Outputs.RaceTable = &RaceTableView;`.
+void BindRaceTable() {}
+
+static HWND CreateChild(const wchar_t* className, DWORD style, HWND parent, int id, HINSTANCE instance) {
+  return CreateWindowExW(0, className, L"", style, 0, 0, 0, 0, parent,
+                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
+}
+
+// Every row of the race table shows the small application icon.
+static void SetRowIcons(HINSTANCE instance) {
+  const int cx = RowIconSize(GetSystemMetrics(SM_CXSMICON));
+  const int cy = RowIconSize(GetSystemMetrics(SM_CYSMICON));
+  HIMAGELIST images = ImageList_Create(cx, cy, ILC_MASK | ILC_COLORDDB, 1, 0);
+  if (!images) return;
+  HICON icon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_SMALL), IMAGE_ICON, cx, cy, 0));
+  if (icon && ImageList_ReplaceIcon(images, -1, icon) != -1) {
+    SendMessageW(RaceTable, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(images));
+  } else {
+    ImageList_Destroy(images);
+  }
+  if (icon) DestroyIcon(icon);
+}
+
+static HWND CreateProgressGauge(int id, HINSTANCE instance) {
+  HWND gauge = CreateChild(PROGRESS_CLASSW, WS_CHILD | WS_VISIBLE | PBS_SMOOTH, StatusBar, id, instance);
+  if (gauge) {
+    // The classic look: a continuous bar whose colour can be set.
+    SetWindowTheme(gauge, L"", L"");
+    SendMessageW(gauge, PBM_SETRANGE, 0, MAKELPARAM(0, 100));
+  }
+  return gauge;
+}
+
+static LRESULT CreateControls(HWND window, const CREATESTRUCTW* create) {
+  HINSTANCE instance = create->hInstance;
+  HFONT font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+
+  RaceTable = CreateChild(WC_LISTVIEWW,
+                          WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_SHOWSELALWAYS |
+                              LVS_AUTOARRANGE | LVS_EDITLABELS,
+                          window, IDC_RACE_LIST, instance);
+  if (!RaceTable) return -1;
+  const LPARAM exStyles = LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT | LVS_EX_LABELTIP;
+  SendMessageW(RaceTable, LVM_SETEXTENDEDLISTVIEWSTYLE, exStyles, exStyles);
+  SendMessageW(RaceTable, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  SetRowIcons(instance);
+  BindRaceTable();
+
+  StatusBar = CreateChild(STATUSCLASSNAMEW, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | SBARS_SIZEGRIP | SBARS_TOOLTIPS,
+                          window, IDC_STATUS_BAR, instance);
+  if (!StatusBar) return -1;
+  SendMessageW(StatusBar, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  int32_t edges[kStatusPartCount];
+  ScaleStatusPartEdges(ScreenDpi, edges);
+  int parts[kStatusPartCount];
+  for (int i = 0; i < kStatusPartCount; ++i) parts[i] = edges[i];
+  SendMessageW(StatusBar, SB_SETPARTS, kStatusPartCount, reinterpret_cast<LPARAM>(parts));
+  Outputs.StatusBar = &StatusBarView;
+
+  SteeringGauge = CreateChild(TRACKBAR_CLASSW,
+                              WS_CHILD | WS_VISIBLE | WS_DISABLED | TBS_HORZ | TBS_BOTH | TBS_NOTICKS |
+                                  TBS_ENABLESELRANGE | TBS_FIXEDLENGTH,
+                              StatusBar, IDC_STEERING, instance);
+  if (SteeringGauge) {
+    SendMessageW(SteeringGauge, TBM_SETRANGEMIN, FALSE, -100);
+    SendMessageW(SteeringGauge, TBM_SETRANGEMAX, FALSE, 100);
+    SendMessageW(SteeringGauge, TBM_CLEARSEL, FALSE, 0);
+    SendMessageW(SteeringGauge, TBM_SETPOS, FALSE, 0);
+  }
+  ThrottleGauge = CreateProgressGauge(IDC_THROTTLE, instance);
+  RumbleGauge = CreateProgressGauge(IDC_RUMBLE, instance);
+  if (RumbleGauge) SendMessageW(RumbleGauge, PBM_SETBARCOLOR, 0, RGB(255, 51, 51));
+  return 0;
+}
+
+// Moves a gauge onto its status part; it keeps its place when the part cannot be had.
+static bool PlaceGauge(HWND gauge, int part, RECT& partRect) {
+  if (!gauge || !SendMessageW(StatusBar, SB_GETRECT, part, reinterpret_cast<LPARAM>(&partRect))) return false;
+  const GaugeBox box = GaugeBoxInPart(partRect.left, partRect.top, partRect.right, partRect.bottom);
+  MoveWindow(gauge, box.x, box.y, box.width, box.height, TRUE);
+  return true;
+}
+
+static void LayOut(WPARAM sizeType, int width, int height) {
+  SendMessageW(StatusBar, WM_SIZE, sizeType, MAKELPARAM(width, height));
+  RECT bar{};
+  GetWindowRect(StatusBar, &bar);
+  RECT part;
+  if (PlaceGauge(SteeringGauge, 10, part))
+    SendMessageW(SteeringGauge, TBM_SETTHUMBLENGTH, SteeringThumbLength(part.top, part.bottom), 0);
+  PlaceGauge(ThrottleGauge, 11, part);
+  PlaceGauge(RumbleGauge, 12, part);
+  MoveWindow(RaceTable, 0, 0, width, RaceTableHeight(height, bar.bottom - bar.top), TRUE);
+}
+
+static void PostToControl(HWND control, UINT message) {
+  if (control) PostMessageW(control, message, 0, 0);
+}
+
+LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_CREATE:
+      return CreateControls(window, reinterpret_cast<const CREATESTRUCTW*>(lParam));
+    case WM_DESTROY:
+      SaveSettings(window);
+      PostQuitMessage(0);
+      return 0;
+    case WM_SIZE:
+      LayOut(wParam, static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
+      return 0;
+    case WM_PAINT: {
+      // The children cover the client area: nothing to draw behind them.
+      PAINTSTRUCT paint;
+      BeginPaint(window, &paint);
+      EndPaint(window, &paint);
+      return 0;
+    }
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_SYSCOLORCHANGE:
+      // Common controls do not see colour changes by themselves; posted, so they repaint later.
+      PostToControl(RaceTable, WM_SYSCOLORCHANGE);
+      PostToControl(StatusBar, WM_SYSCOLORCHANGE);
+      PostToControl(SteeringGauge, WM_SYSCOLORCHANGE);
+      PostToControl(ThrottleGauge, WM_SYSCOLORCHANGE);
+      PostToControl(RumbleGauge, WM_SYSCOLORCHANGE);
+      return 0;
+    case WM_SETTINGCHANGE:
+      if (lParam && IsIntlSettingChange(reinterpret_cast<const char16_t*>(lParam))) ReadMeasurementSystem();
+      return 0;
+    case WM_NOTIFY: {
+      NMHDR* header = reinterpret_cast<NMHDR*>(lParam);
+      if (header && header->idFrom == IDC_RACE_LIST) return HandleRaceTableNotify(header);
+      return 0;
+    }
+    case WM_CONTEXTMENU:
+      ShowContextMenu(window, reinterpret_cast<HWND>(wParam), static_cast<short>(LOWORD(lParam)),
+                      static_cast<short>(HIWORD(lParam)));
+      return 0;
+    case WM_KEYDOWN:
+      if (wParam == VK_TAB) SetFocus(RaceTable);
+      return 0;
+    case WM_COMMAND:
+      RunCommand(window, LOWORD(wParam));
+      return 0;
+    case WM_INITMENUPOPUP:
+      PrepareMenuPopup(reinterpret_cast<HMENU>(wParam), LOWORD(lParam), HIWORD(lParam) != 0);
+      return 0;
+    case WM_DPICHANGED: {
+      // The part edges, fonts and icons keep their start-up scale; only the window moves.
+      const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
+      if (suggested)
+        SetWindowPos(window, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                     suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+      return 0;
+    }
+    default:
+      return DefWindowProcW(window, message, wParam, lParam);
+  }
+}

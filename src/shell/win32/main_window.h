@@ -1,0 +1,20 @@
+// The main window: its procedure, its five controls and the pixel density they are scaled by.
+#pragma once
+#include <windows.h>
+
+#include <cstdint>
+
+// Control handles: null until the main window's creation makes them. The gauges may stay null.
+extern HWND RaceTable;
+extern HWND StatusBar;
+extern HWND SteeringGauge;
+extern HWND ThrottleGauge;
+extern HWND RumbleGauge;
+
+// Horizontal pixels per logical inch of the screen, read at start-up; scales the status parts.
+extern int32_t ScreenDpi;
+
+LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Binds the race-table model to the list view once it exists.
+void BindRaceTable();

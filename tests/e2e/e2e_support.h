@@ -1,0 +1,105 @@
+// Black-box helpers: start the real Lapscope.exe and the telemetry player under the same
+// Wine prefix, find the program's controls, and read what it shows from outside, the way
+// accessibility tools do (memory in the other process, control messages, its memory read back).
+#pragma once
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+// The Windows build folder from LAPSCOPE_BIN (a Linux path under Wine becomes Z:\...).
+std::wstring BinDir();
+// A fresh folder for a test's files (scenarios, flags, exports), ending in a backslash.
+std::wstring TempDir();
+// Writes UTF-8 text to a file; false on failure.
+bool WriteTextFile(const std::wstring& path, const std::string& utf8);
+// Creates an empty file, e.g. the flag a scenario's `wait-for` waits for.
+bool TouchFile(const std::wstring& path);
+
+// Polls `condition` every 50 ms until it holds or `timeoutMs` pass.
+bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs = 20000);
+
+// A process this test started; ended (by its handle) when still running at destruction.
+class Process {
+ public:
+  Process() = default;
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
+  ~Process();
+  bool Start(const std::wstring& exe, const std::wstring& arguments = L"", const std::wstring& folder = L"");
+  bool Running() const;
+  // Waits for the process to end; its exit code, or -1 on timeout.
+  long WaitForExit(DWORD timeoutMs = 20000);
+  void Kill();
+  HANDLE handle() const { return info_.hProcess; }
+  DWORD id() const { return info_.dwProcessId; }
+
+ private:
+  PROCESS_INFORMATION info_{};
+};
+
+// Starts Lapscope.exe from BinDir().
+bool StartLapscope(Process& lapscope);
+// Starts lapscope-player.exe with `arguments` (e.g. L"--hold Z:\\...\\scenario.scn").
+bool StartPlayer(Process& player, const std::wstring& arguments);
+
+// The program's main window (class "LAPSCOPE") of a process once it is shown with its
+// controls, waiting up to `timeoutMs`.
+HWND WaitForMainWindow(DWORD processId, DWORD timeoutMs = 30000);
+
+// The controls of a main window, by their ids.
+struct LapscopeWindow {
+  HWND main = nullptr;
+  HWND raceTable = nullptr;
+  HWND statusBar = nullptr;
+  HWND steering = nullptr;
+  HWND throttle = nullptr;
+  HWND rumble = nullptr;
+};
+LapscopeWindow FindControls(HWND main);
+
+// Closes a main window as its close box does.
+void CloseWindowFromOutside(HWND main);
+
+// Memory in another process for reading texts out of its controls.
+class RemoteReader {
+ public:
+  explicit RemoteReader(DWORD processId);
+  ~RemoteReader();
+  RemoteReader(const RemoteReader&) = delete;
+  RemoteReader& operator=(const RemoteReader&) = delete;
+  bool ok() const { return buffer_ != nullptr; }
+
+  // Text and tip text of a status part; false when the program did not answer.
+  bool StatusText(HWND statusBar, int part, std::wstring& text);
+  bool StatusTip(HWND statusBar, int part, std::wstring& text);
+  // Rows and columns of a list view.
+  int RowCount(HWND listView);
+  int ColumnCount(HWND listView);
+  // A column title and a cell (subitem) of a list view.
+  bool ColumnTitle(HWND listView, int column, std::wstring& title);
+  bool CellText(HWND listView, int row, int column, std::wstring& text);
+  // Every cell of a list view, row by row.
+  std::vector<std::vector<std::wstring>> Cells(HWND listView);
+  std::vector<std::wstring> ColumnTitles(HWND listView);
+
+ private:
+  bool Send(HWND window, UINT message, WPARAM wParam, LRESULT& result);
+  bool ReadText(size_t offset, std::wstring& text);
+  HANDLE process_ = nullptr;
+  uint8_t* buffer_ = nullptr;  // in the other process
+};
+
+// A status part's text once it equals `expected`, polling; the last text seen otherwise.
+bool WaitForStatusText(RemoteReader& reader, HWND statusBar, int part, const std::wstring& expected,
+                       DWORD timeoutMs = 20000);
+
+// The program's registry values (the test shares the program's Wine prefix).
+constexpr const wchar_t* kSettingsKey = L"Software\\Quorvel\\Lapscope";
+void DeleteSettings();
+bool ReadSetting(const wchar_t* name, DWORD& type, std::vector<uint8_t>& bytes);
+
+}  // namespace e2e

@@ -1,0 +1,222 @@
+#include "shell/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct StoredCase {
+  const char* name;
+  StoredValue which;
+  bool present;
+  std::vector<uint8_t> bytes;
+  uint32_t expected;
+};
+
+uint32_t FieldValue(const SettingsValues& s, StoredValue which) {
+  switch (which) {
+    case kStoredColumns: return s.Columns;
+    case kStoredAutoDelete: return s.AutoDelete;
+    case kStoredSuspendPeriod: return s.SuspendPeriod;
+    case kStoredRumbleThreshold: return s.RumbleIntensityThreshold;
+    default: return s.FullspeedThreshold;
+  }
+}
+
+std::vector<uint8_t> LE(uint32_t v) {
+  return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+}
+
+}  // namespace
+
+TEST(Settings, DefaultsBeforeAnythingIsRead) {
+  SettingsValues s;
+  EXPECT_EQ(s.AutoDelete, 1u);
+  EXPECT_EQ(s.Columns, 0x7DE0u);
+  EXPECT_EQ(s.SuspendPeriod, 5u);
+  EXPECT_EQ(s.RumbleIntensityThreshold, 1u);
+  EXPECT_EQ(s.FullspeedThreshold, 85u);
+}
+
+TEST(Settings, StoredValueAcceptance) {
+  const StoredCase cases[] = {
+      {"period absent", kStoredSuspendPeriod, false, {}, 5},
+      {"period 0", kStoredSuspendPeriod, true, LE(0), 5},
+      {"period 1", kStoredSuspendPeriod, true, LE(1), 1},
+      {"period 100", kStoredSuspendPeriod, true, LE(100), 100},
+      {"period 101", kStoredSuspendPeriod, true, LE(101), 5},
+      {"period -1", kStoredSuspendPeriod, true, LE(0xFFFFFFFFu), 5},
+      {"period one zero byte over 5", kStoredSuspendPeriod, true, {0x00}, 5},
+      {"rumble 0", kStoredRumbleThreshold, true, LE(0), 0},
+      {"rumble 100", kStoredRumbleThreshold, true, LE(100), 100},
+      {"rumble 101", kStoredRumbleThreshold, true, LE(101), 1},
+      {"rumble -1", kStoredRumbleThreshold, true, LE(0xFFFFFFFFu), 1},
+      {"rumble 2 bytes", kStoredRumbleThreshold, true, {0x64, 0x00}, 100},
+      {"fullspeed 0", kStoredFullspeedThreshold, true, LE(0), 0},
+      {"fullspeed 90", kStoredFullspeedThreshold, true, LE(90), 90},
+      {"fullspeed 101", kStoredFullspeedThreshold, true, LE(101), 85},
+      {"fullspeed -1", kStoredFullspeedThreshold, true, LE(0xFFFFFFFFu), 85},
+      {"autodelete 7", kStoredAutoDelete, true, LE(7), 1},
+      {"autodelete 0", kStoredAutoDelete, true, LE(0), 0},
+      {"autodelete high byte only", kStoredAutoDelete, true, LE(0x01000000u), 1},
+      {"columns all", kStoredColumns, true, LE(0xFFFFFFFFu), 0xFFFFFFFFu},
+      {"columns 0", kStoredColumns, true, LE(0), 0},
+      {"columns 2 bytes", kStoredColumns, true, {0x21, 0x00}, 0x0021},
+      {"columns 1 byte keeps upper bytes", kStoredColumns, true, {0x01}, 0x7D01},
+      {"columns 3 bytes", kStoredColumns, true, {0x01, 0x02, 0x03}, 0x030201},
+      {"columns 0 bytes", kStoredColumns, true, {}, 0x7DE0},
+      {"columns 5 bytes fail to read", kStoredColumns, true, {1, 2, 3, 4, 5}, 0x7DE0},
+      {"columns 12-byte text fails to read", kStoredColumns, true,
+       {'1', 0, '2', 0, '3', 0, '4', 0, '5', 0, 0, 0}, 0x7DE0},
+  };
+  for (const StoredCase& c : cases) {
+    SettingsValues s;
+    // A 0-byte value still has a (non-null) buffer; only an absent value has none.
+    static const uint8_t kNothing[1] = {0xEE};
+    const uint8_t* bytes = c.present ? (c.bytes.empty() ? kNothing : c.bytes.data()) : nullptr;
+    AcceptStoredValue(s, c.which, bytes, c.bytes.size());
+    EXPECT_EQ(FieldValue(s, c.which), c.expected) << c.name;
+    // No other field moves.
+    SettingsValues untouched;
+    for (int other = 0; other < kStoredValueCount; ++other) {
+      if (other == c.which) continue;
+      EXPECT_EQ(FieldValue(s, StoredValue(other)), FieldValue(untouched, StoredValue(other))) << c.name;
+    }
+  }
+}
+
+TEST(Settings, PartialValueMergesOverTheCurrentValueNotTheDefault) {
+  SettingsValues s;
+  AcceptStoredValue(s, kStoredSuspendPeriod, LE(40).data(), 4);
+  const uint8_t low[1] = {0x02};
+  AcceptStoredValue(s, kStoredSuspendPeriod, low, 1);  // 40 = 0x28 -> low byte replaced: 0x02
+  EXPECT_EQ(s.SuspendPeriod, 2u);
+}
+
+TEST(Settings, ValueNamesInReadingOrder) {
+  const char16_t* expected[] = {u"Columns", u"AutoDelete", u"SuspendPeriod",
+                                u"RumbleIntensityThreshold", u"FullspeedThreshold"};
+  for (int i = 0; i < kStoredValueCount; ++i)
+    EXPECT_EQ(std::u16string(StoredValueNames[i]), std::u16string(expected[i]));
+}
+
+TEST(Settings, SuspendPeriodClampedToTimerRange) {
+  EXPECT_EQ(ClampSuspendPeriod(5, 1, 1000000), 5u);
+  EXPECT_EQ(ClampSuspendPeriod(1, 10, 1000), 10u);
+  EXPECT_EQ(ClampSuspendPeriod(100, 1, 16), 16u);
+  EXPECT_EQ(ClampSuspendPeriod(5, 0, 0xFFFFFFFFu), 5u);
+  // A timer that reports min above max: the maximum wins, as min(max, max(min, period)).
+  EXPECT_EQ(ClampSuspendPeriod(5, 20, 10), 10u);
+}
+
+namespace {
+
+PlacementRecord Placement(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  PlacementRecord r{};
+  r.length = 12345;  // replaced on reading
+  r.flags = 2;
+  r.showCmd = 3;     // SW_SHOWMAXIMIZED when saved; replaced by the start-up show command
+  r.minX = -1; r.minY = -1; r.maxX = -8; r.maxY = -31;
+  r.left = left; r.top = top; r.right = right; r.bottom = bottom;
+  return r;
+}
+
+const ScreenRect kScreen{0, 0, 1600, 1000};
+
+bool Accept(const PlacementRecord& stored, size_t size, PlacementRecord& out,
+            const ScreenRect& screen = kScreen) {
+  uint8_t bytes[kPlacementSize + 8] = {};
+  uint8_t record[kPlacementSize];
+  EncodePlacement(stored, record);
+  std::memcpy(bytes, record, kPlacementSize);
+  return AcceptStoredPlacement(bytes, size, 1, screen, out);
+}
+
+}  // namespace
+
+TEST(Settings, PlacementRecordIsLittleEndianAtTheDocumentedOffsets) {
+  uint8_t bytes[kPlacementSize];
+  EncodePlacement(Placement(0x11223344, -2, 300, 400), bytes);
+  EXPECT_EQ(bytes[0], 0x39);  // 12345 = 0x3039
+  EXPECT_EQ(bytes[1], 0x30);
+  EXPECT_EQ(bytes[4], 2);
+  EXPECT_EQ(bytes[8], 3);
+  EXPECT_EQ(bytes[20], 0xF8);  // -8
+  EXPECT_EQ(bytes[23], 0xFF);
+  EXPECT_EQ(bytes[28], 0x44);
+  EXPECT_EQ(bytes[31], 0x11);
+  EXPECT_EQ(bytes[32], 0xFE);  // -2
+  EXPECT_EQ(bytes[36], 0x2C);  // 300
+  EXPECT_EQ(bytes[37], 0x01);
+}
+
+TEST(Settings, StoredPlacementTakenWithLength44AndStartShowCommand) {
+  PlacementRecord out{};
+  ASSERT_TRUE(Accept(Placement(100, 50, 900, 650), kPlacementSize, out));
+  EXPECT_EQ(out.length, 44u);
+  EXPECT_EQ(out.showCmd, 1u);
+  EXPECT_EQ(out.flags, 2u);
+  EXPECT_EQ(out.minX, -1);
+  EXPECT_EQ(out.maxY, -31);
+  EXPECT_EQ(out.left, 100);
+  EXPECT_EQ(out.top, 50);
+  EXPECT_EQ(out.right, 900);
+  EXPECT_EQ(out.bottom, 650);
+}
+
+TEST(Settings, StoredPlacementRejected) {
+  struct Case {
+    const char* name;
+    PlacementRecord record;
+    size_t size;
+  } cases[] = {
+      {"40 bytes", Placement(100, 50, 900, 650), 40},
+      {"48 bytes", Placement(100, 50, 900, 650), 48},
+      {"0 bytes", Placement(100, 50, 900, 650), 0},
+      {"wholly right of the screen", Placement(1700, 50, 2500, 650), kPlacementSize},
+      {"wholly above the screen", Placement(100, -700, 900, -100), kPlacementSize},
+      {"touches the right edge only", Placement(1600, 50, 2400, 650), kPlacementSize},
+      {"touches the top edge only", Placement(100, -600, 900, 0), kPlacementSize},
+      {"empty width", Placement(100, 50, 100, 650), kPlacementSize},
+      {"inverted horizontally", Placement(900, 50, 100, 650), kPlacementSize},
+      {"inverted vertically", Placement(100, 650, 900, 50), kPlacementSize},
+  };
+  for (const Case& c : cases) {
+    PlacementRecord out = Placement(1, 2, 3, 4);
+    EXPECT_FALSE(Accept(c.record, c.size, out)) << c.name;
+    EXPECT_EQ(out.left, 1) << c.name;  // untouched
+  }
+  PlacementRecord out{};
+  EXPECT_FALSE(AcceptStoredPlacement(nullptr, kPlacementSize, 1, kScreen, out));
+}
+
+TEST(Settings, StoredPlacementOverlappingAnyPartOfTheVirtualScreen) {
+  PlacementRecord out{};
+  // One pixel inside the bottom-right corner.
+  EXPECT_TRUE(Accept(Placement(1599, 999, 2500, 1800), kPlacementSize, out));
+  // A monitor left of the primary one gives the virtual screen a negative origin.
+  const ScreenRect twoMonitors = VirtualScreenRect(-1280, 0, 2880, 1000);
+  EXPECT_TRUE(Accept(Placement(-1000, 100, -200, 700), kPlacementSize, out, twoMonitors));
+  EXPECT_FALSE(Accept(Placement(-1000, 100, -200, 700), kPlacementSize, out, kScreen));
+}
+
+TEST(Settings, RectOverlapNeedsPositiveArea) {
+  EXPECT_TRUE(RectsOverlap({0, 0, 10, 10}, {9, 9, 20, 20}));
+  EXPECT_FALSE(RectsOverlap({0, 0, 10, 10}, {10, 0, 20, 10}));
+  EXPECT_FALSE(RectsOverlap({0, 0, 10, 10}, {0, 10, 10, 20}));
+  EXPECT_FALSE(RectsOverlap({5, 5, 5, 5}, {0, 0, 10, 10}));   // empty inside the other
+  EXPECT_FALSE(RectsOverlap({0, 0, 10, 10}, {8, 8, 2, 2}));   // inverted across it
+  EXPECT_TRUE(RectsOverlap({INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}, {0, 0, 1, 1}));
+}
+
+TEST(Settings, VirtualScreenFromMetrics) {
+  const ScreenRect r = VirtualScreenRect(-1280, -200, 2880, 1400);
+  EXPECT_EQ(r.left, -1280);
+  EXPECT_EQ(r.top, -200);
+  EXPECT_EQ(r.right, 1600);
+  EXPECT_EQ(r.bottom, 1200);
+  EXPECT_EQ(VirtualScreenRect(INT32_MAX - 5, 0, 100, 10).right, INT32_MAX);
+}

@@ -1,0 +1,314 @@
+// The main window with its real list view, status bar and gauges, hidden.
+#include "shell/win32/main_window.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "monitor/format.h"
+#include "monitor/monitor.h"
+#include "monitor/win32/status_bar_sink.h"
+#include "resource.h"
+#include "shell/window_layout.h"
+#include "win_fixture.h"
+
+namespace {
+
+class MainWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    AppInstance = GetModuleHandleW(nullptr);
+    DeleteSettingsKey();
+    Settings = SettingsValues{};
+    ScreenDpi = 96;
+  }
+  void TearDown() override {
+    if (window && IsWindow(window)) DestroyWindow(window);
+    DrainMessages();
+    DeleteSettingsKey();
+    ScreenDpi = 96;
+  }
+  void Create() {
+    window = CreateHiddenMainWindow();
+    ASSERT_NE(window, nullptr);
+  }
+  static RECT ScreenRectOf(HWND control) {
+    RECT r;
+    GetWindowRect(control, &r);
+    return r;
+  }
+  // A status part's rectangle in screen coordinates.
+  static RECT PartOnScreen(int part) {
+    RECT r{};
+    SendMessageW(StatusBar, SB_GETRECT, part, reinterpret_cast<LPARAM>(&r));
+    MapWindowPoints(StatusBar, nullptr, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+  }
+  HWND window = nullptr;
+};
+
+std::wstring ClassOf(HWND control) {
+  wchar_t name[64] = L"";
+  GetClassNameW(control, name, 64);
+  return name;
+}
+
+TEST_F(MainWindow, CreatesFiveControlsWithTheirClassesIdsAndStyles) {
+  Create();
+  struct Expect {
+    HWND handle;
+    HWND parent;
+    const wchar_t* className;
+    int id;
+    DWORD styles;
+  } controls[] = {
+      {RaceTable, window, L"SysListView32", IDC_RACE_LIST,
+       WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_SHOWSELALWAYS | LVS_AUTOARRANGE | LVS_EDITLABELS},
+      {StatusBar, window, L"msctls_statusbar32", IDC_STATUS_BAR,
+       WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | SBARS_SIZEGRIP | SBARS_TOOLTIPS},
+      {SteeringGauge, StatusBar, L"msctls_trackbar32", IDC_STEERING,
+       WS_CHILD | WS_VISIBLE | WS_DISABLED | TBS_HORZ | TBS_BOTH | TBS_NOTICKS | TBS_ENABLESELRANGE | TBS_FIXEDLENGTH},
+      {ThrottleGauge, StatusBar, L"msctls_progress32", IDC_THROTTLE, WS_CHILD | WS_VISIBLE | PBS_SMOOTH},
+      {RumbleGauge, StatusBar, L"msctls_progress32", IDC_RUMBLE, WS_CHILD | WS_VISIBLE | PBS_SMOOTH},
+  };
+  for (const Expect& c : controls) {
+    ASSERT_NE(c.handle, nullptr) << c.id;
+    EXPECT_EQ(GetParent(c.handle), c.parent) << c.id;
+    EXPECT_EQ(ClassOf(c.handle), c.className) << c.id;
+    EXPECT_EQ(GetDlgCtrlID(c.handle), c.id);
+    const DWORD style = DWORD(GetWindowLongW(c.handle, GWL_STYLE));
+    EXPECT_EQ(style & c.styles, c.styles) << c.id;
+  }
+  const DWORD mainStyle = DWORD(GetWindowLongW(window, GWL_STYLE));
+  EXPECT_EQ(mainStyle & (WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN), DWORD(WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN));
+  wchar_t title[64] = L"";
+  GetWindowTextW(window, title, 64);
+  EXPECT_STREQ(title, L"Lapscope");
+  EXPECT_EQ(ClassOf(window), L"LAPSCOPE");
+  EXPECT_NE(GetMenu(window), nullptr);
+}
+
+TEST_F(MainWindow, ControlSetUp) {
+  Create();
+  const LRESULT ex = SendMessageW(RaceTable, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0);
+  EXPECT_EQ(ex & (LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT | LVS_EX_LABELTIP),
+            LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT | LVS_EX_LABELTIP);
+  HFONT gui = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+  EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageW(RaceTable, WM_GETFONT, 0, 0)), gui);
+  EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageW(StatusBar, WM_GETFONT, 0, 0)), gui);
+
+  HIMAGELIST images = reinterpret_cast<HIMAGELIST>(SendMessageW(RaceTable, LVM_GETIMAGELIST, LVSIL_SMALL, 0));
+  ASSERT_NE(images, nullptr);
+  EXPECT_EQ(ImageList_GetImageCount(images), 1);
+  int cx = 0, cy = 0;
+  ImageList_GetIconSize(images, &cx, &cy);
+  EXPECT_EQ(cx, RowIconSize(GetSystemMetrics(SM_CXSMICON)));
+  EXPECT_EQ(cy, RowIconSize(GetSystemMetrics(SM_CYSMICON)));
+
+  EXPECT_EQ(SendMessageW(SteeringGauge, TBM_GETRANGEMIN, 0, 0), -100);
+  EXPECT_EQ(SendMessageW(SteeringGauge, TBM_GETRANGEMAX, 0, 0), 100);
+  EXPECT_EQ(SendMessageW(SteeringGauge, TBM_GETPOS, 0, 0), 0);
+  for (HWND bar : {ThrottleGauge, RumbleGauge}) {
+    EXPECT_EQ(SendMessageW(bar, PBM_GETRANGE, TRUE, 0), 0);
+    EXPECT_EQ(SendMessageW(bar, PBM_GETRANGE, FALSE, 0), 100);
+  }
+  EXPECT_EQ(COLORREF(SendMessageW(RumbleGauge, PBM_GETBARCOLOR, 0, 0)), RGB(255, 51, 51));
+  EXPECT_EQ(COLORREF(SendMessageW(ThrottleGauge, PBM_GETBARCOLOR, 0, 0)), CLR_DEFAULT);
+  EXPECT_EQ(Outputs.StatusBar, &StatusBarView);
+}
+
+TEST_F(MainWindow, StatusPartEdgesScaledByScreenDpi) {
+  for (int dpi : {96, 120, 144}) {
+    ScreenDpi = dpi;
+    Create();
+    int parts[kStatusPartCount + 1] = {};
+    ASSERT_EQ(SendMessageW(StatusBar, SB_GETPARTS, kStatusPartCount + 1, reinterpret_cast<LPARAM>(parts)),
+              kStatusPartCount);
+    int32_t expected[kStatusPartCount];
+    ScaleStatusPartEdges(dpi, expected);
+    for (int i = 0; i < kStatusPartCount; ++i) EXPECT_EQ(parts[i], expected[i]) << dpi << " dpi, part " << i;
+    if (dpi == 120) {
+      EXPECT_EQ(parts[0], 156);
+    }
+    if (dpi == 144) {
+      EXPECT_EQ(parts[0], 188);
+      EXPECT_EQ(parts[13], 1793);
+    }
+    DestroyWindow(window);
+    DrainMessages();
+  }
+}
+
+TEST_F(MainWindow, LayoutPutsTheTableAboveTheStatusBarAndGaugesInTheirParts) {
+  Create();
+  SetWindowPos(window, nullptr, 10, 10, 1400, 500, SWP_NOZORDER | SWP_NOACTIVATE);
+  RECT client;
+  GetClientRect(window, &client);
+  MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&client), 2);
+  const RECT table = ScreenRectOf(RaceTable);
+  const RECT bar = ScreenRectOf(StatusBar);
+  EXPECT_EQ(table.left, client.left);
+  EXPECT_EQ(table.top, client.top);
+  EXPECT_EQ(table.right, client.right);
+  EXPECT_EQ(table.bottom, bar.top);
+  EXPECT_EQ(bar.bottom, client.bottom);
+  EXPECT_GT(bar.bottom - bar.top, 0);
+
+  const struct { HWND gauge; int part; } gauges[] = {{SteeringGauge, 10}, {ThrottleGauge, 11}, {RumbleGauge, 12}};
+  for (const auto& g : gauges) {
+    const RECT part = PartOnScreen(g.part);
+    const RECT gauge = ScreenRectOf(g.gauge);
+    EXPECT_EQ(gauge.left, part.left) << g.part;
+    EXPECT_EQ(gauge.top, part.top) << g.part;
+    EXPECT_EQ(gauge.right, part.right - 1) << g.part;
+    EXPECT_EQ(gauge.bottom, part.bottom - 1) << g.part;
+  }
+  const RECT steeringPart = PartOnScreen(10);
+  EXPECT_EQ(SendMessageW(SteeringGauge, TBM_GETTHUMBLENGTH, 0, 0), steeringPart.bottom - steeringPart.top - 4);
+
+  // Only the last part grows with the window.
+  int before[kStatusPartCount], after[kStatusPartCount];
+  SendMessageW(StatusBar, SB_GETPARTS, kStatusPartCount, reinterpret_cast<LPARAM>(before));
+  SetWindowPos(window, nullptr, 0, 0, 1500, 600, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
+  SendMessageW(StatusBar, SB_GETPARTS, kStatusPartCount, reinterpret_cast<LPARAM>(after));
+  for (int i = 0; i < kStatusPartCount; ++i) EXPECT_EQ(before[i], after[i]);
+  EXPECT_EQ(ScreenRectOf(RaceTable).bottom, ScreenRectOf(StatusBar).top);
+}
+
+TEST_F(MainWindow, DpiChangeMovesTheWindowButKeepsThePartEdges) {
+  Create();
+  int before[kStatusPartCount];
+  SendMessageW(StatusBar, SB_GETPARTS, kStatusPartCount, reinterpret_cast<LPARAM>(before));
+  RECT suggested{40, 30, 1240, 730};
+  EXPECT_EQ(SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested)), 0);
+  const RECT now = ScreenRectOf(window);
+  EXPECT_EQ(now.left, 40);
+  EXPECT_EQ(now.top, 30);
+  EXPECT_EQ(now.right, 1240);
+  EXPECT_EQ(now.bottom, 730);
+  int after[kStatusPartCount];
+  SendMessageW(StatusBar, SB_GETPARTS, kStatusPartCount, reinterpret_cast<LPARAM>(after));
+  for (int i = 0; i < kStatusPartCount; ++i) EXPECT_EQ(before[i], after[i]);
+  EXPECT_EQ(ScreenDpi, 96);
+}
+
+TEST_F(MainWindow, OnlyTheExactIntlSettingChangeRereadsTheMeasurementSystem) {
+  Create();
+  const struct { const wchar_t* area; bool rereads; } cases[] = {
+      {L"intl", true}, {L"Intl", false}, {L"INTL", false}, {L"intl2", false}, {L"int", false},
+      {L"Policy", false}, {nullptr, false}};
+  for (const auto& c : cases) {
+    MeasurementSystem = 777;  // never a reading's result
+    EXPECT_EQ(SendMessageW(window, WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(c.area)), 0);
+    if (c.rereads) {
+      EXPECT_LE(MeasurementSystem, 1u) << "read again";
+    } else {
+      EXPECT_EQ(MeasurementSystem, 777u) << (c.area ? "area given" : "no area");
+    }
+  }
+  MeasurementSystem = 0;
+}
+
+TEST_F(MainWindow, MessageResults) {
+  Create();
+  EXPECT_EQ(SendMessageW(window, WM_ERASEBKGND, 0, 0), 1);
+  NMHDR other{StatusBar, IDC_STATUS_BAR, NM_CLICK};
+  EXPECT_EQ(SendMessageW(window, WM_NOTIFY, IDC_STATUS_BAR, reinterpret_cast<LPARAM>(&other)), 0);
+  EXPECT_EQ(SendMessageW(window, WM_NOTIFY, 0, 0), 0);
+  EXPECT_EQ(SendMessageW(window, WM_SYSCOLORCHANGE, 0, 0), 0);
+  EXPECT_EQ(SendMessageW(window, WM_KEYDOWN, 'A', 0), 0);
+}
+
+TEST_F(MainWindow, TabGivesTheFocusToTheRaceTable) {
+  Create();
+  SetFocus(window);
+  EXPECT_EQ(SendMessageW(window, WM_KEYDOWN, VK_TAB, 0), 0);
+  EXPECT_EQ(GetFocus(), RaceTable);
+}
+
+TEST_F(MainWindow, ExitCommandDestroysAndQuitsWithZero) {
+  Create();
+  Settings.Columns = 0x1234;
+  SendMessageW(window, WM_COMMAND, MAKEWPARAM(IDM_EXIT, 0), 0);
+  EXPECT_FALSE(IsWindow(window));
+  EXPECT_EQ(DrainMessages(), 0);
+  HKEY key;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_READ, &key), ERROR_SUCCESS);
+  DWORD columns = 0, size = sizeof columns;
+  EXPECT_EQ(RegQueryValueExW(key, L"Columns", nullptr, nullptr, reinterpret_cast<BYTE*>(&columns), &size),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+  EXPECT_EQ(columns, 0x1234u);
+}
+
+TEST_F(MainWindow, StatusSinkWritesTheRealStatusBarAndGauges) {
+  Create();
+  StatusBarView.SetPartTexts(3, u"Racer", u"\tRacer");
+  EXPECT_EQ(StatusText(3), L"\tRacer");
+  EXPECT_EQ(StatusTip(3), L"Racer");
+  SetStatusPartPlain(2, u"Winter Coast");
+  EXPECT_EQ(StatusText(2), L"Winter Coast");
+  EXPECT_EQ(StatusTip(2), L"Winter Coast");
+
+  EXPECT_TRUE(StatusBarView.HasGauge(Gauge::Steering));
+  StatusBarView.SetSteering(-45, 0, -45);
+  EXPECT_EQ(SendMessageW(SteeringGauge, TBM_GETPOS, 0, 0), -45);
+  EXPECT_EQ(SendMessageW(SteeringGauge, TBM_GETSELSTART, 0, 0), -45);
+  EXPECT_EQ(SendMessageW(SteeringGauge, TBM_GETSELEND, 0, 0), 0);
+  StatusBarView.ClearSteering();
+  EXPECT_EQ(SendMessageW(SteeringGauge, TBM_GETPOS, 0, 0), 0);
+  EXPECT_EQ(SendMessageW(SteeringGauge, TBM_GETSELSTART, 0, 0), SendMessageW(SteeringGauge, TBM_GETSELEND, 0, 0));
+
+  StatusBarView.SetProgress(Gauge::Throttle, 37);
+  StatusBarView.SetProgress(Gauge::Rumble, 100);
+  EXPECT_EQ(SendMessageW(ThrottleGauge, PBM_GETPOS, 0, 0), 37);
+  EXPECT_EQ(SendMessageW(RumbleGauge, PBM_GETPOS, 0, 0), 100);
+}
+
+// A whole update through ProcessSnapshot onto the real controls.
+TEST_F(MainWindow, ProcessedUpdateShowsOnTheStatusBar) {
+  Create();
+  SnapshotPair pair;
+  InitSnapshotPair(pair);
+  TelemetryBlock& b = pair.current;
+  std::fill(std::begin(b.bytes), std::end(b.bytes), uint8_t(0));
+  WriteU32(b, kOffInterfaceVersion, 3);
+  WriteU32(b, kOffUpdateCounter, 1);
+  WriteI32(b, kOffGameState, kGameRunning);
+  WriteText(b, kMapNameSlot, "Winter Coast");
+  WriteText(b, kPlayerModelSlot, "Unassigned");
+  WriteI32(b, kOffSpeed, 123);
+  WriteF32(b, kOffSteering, 0.456f);
+  WriteF32(b, kOffThrottle, 0.006f);
+  WriteF32(b, kOffRumbleIntensity, 0.004f);
+  WriteText(b, kPlayerNameSlot, "Ann");
+  WriteText(b, kPlayerTrigramSlot, "fra");
+  WriteText(b, kPlayerSuffixSlot, "12");
+  ProcessSnapshot(pair);
+  EXPECT_EQ(StatusText(0), L"Game: Running");
+  EXPECT_EQ(StatusText(2), L"Winter Coast");
+  EXPECT_EQ(StatusText(7), L"\t123 km/h");
+  EXPECT_EQ(StatusTip(7), L"123 km/h");
+  EXPECT_EQ(StatusText(14), L"Ann FRA 12");
+  EXPECT_EQ(SendMessageW(SteeringGauge, TBM_GETPOS, 0, 0), 45);
+  EXPECT_EQ(SendMessageW(SteeringGauge, TBM_GETSELEND, 0, 0), 45);
+  EXPECT_EQ(SendMessageW(ThrottleGauge, PBM_GETPOS, 0, 0), 1);
+  EXPECT_EQ(SendMessageW(RumbleGauge, PBM_GETPOS, 0, 0), 0);
+
+  // Without the gauges the read-outs fall back to text in their parts.
+  HWND steering = SteeringGauge, throttle = ThrottleGauge, rumble = RumbleGauge;
+  SteeringGauge = ThrottleGauge = RumbleGauge = nullptr;
+  WriteU32(b, kOffUpdateCounter, 2);
+  WriteF32(b, kOffSteering, 0.46f);
+  WriteF32(b, kOffThrottle, 0.5f);
+  WriteF32(b, kOffRumbleIntensity, 1.0f);
+  ProcessSnapshot(pair);
+  SteeringGauge = steering;
+  ThrottleGauge = throttle;
+  RumbleGauge = rumble;
+  EXPECT_EQ(StatusText(10), L"\tSteering:  46 %");
+  EXPECT_EQ(StatusText(11), L"\tThrottle:  50 %");
+  EXPECT_EQ(StatusText(12), L"\tRumble: 100 %");
+}
+
+}  // namespace

@@ -1,0 +1,258 @@
+// The polling loop against real named mappings and a real (hidden) main window.
+#include "telemetry/win32/polling_loop.h"
+
+#include <gtest/gtest.h>
+#include <mmsystem.h>
+
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "win_fixture.h"
+
+namespace {
+
+// The game's side: a named mapping that a test fills and publishes into.
+struct FakeGame {
+  HANDLE mapping = nullptr;
+  uint8_t* view = nullptr;
+
+  bool Create(DWORD size, DWORD protect = PAGE_READWRITE) {
+    mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, protect, 0, size, kTelemetryMappingName);
+    if (!mapping) return false;
+    view = static_cast<uint8_t*>(MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, 0));
+    return true;
+  }
+  void Publish(const TelemetryBlock& block) {
+    // The body first, then the counter, as the game does.
+    std::memcpy(view, block.bytes, kTelemetryBlockSize);
+  }
+  ~FakeGame() {
+    if (view) UnmapViewOfFile(view);
+    if (mapping) CloseHandle(mapping);
+  }
+};
+
+TelemetryBlock RunningBlock(uint32_t counter) {
+  TelemetryBlock b{};
+  WriteU32(b, kOffInterfaceVersion, 3);
+  WriteU32(b, kOffUpdateCounter, counter);
+  WriteI32(b, kOffGameState, kGameRunning);
+  WriteText(b, kPlayerModelSlot, "CanyonCar");
+  WriteI32(b, kOffSpeed, 88);
+  return b;
+}
+
+// Gives the link back however a test ends, so no object outlives its test.
+struct LinkGuard {
+  TelemetryLink link;
+  ~LinkGuard() { ReleaseTelemetry(link); }
+};
+
+TEST(TelemetryLink, DetachedWhileNoObjectExists) {
+  TelemetryLink link;
+  AttachTelemetry(link);
+  EXPECT_EQ(link.mapping, nullptr);
+  EXPECT_EQ(link.view, nullptr);
+}
+
+TEST(TelemetryLink, AttachesToAWholeMappingAndCopiesTheBlock) {
+  FakeGame game;
+  ASSERT_TRUE(game.Create(4096));
+  const TelemetryBlock published = RunningBlock(42);
+  game.Publish(published);
+  LinkGuard guard;
+  TelemetryLink& link = guard.link;
+  AttachTelemetry(link);
+  ASSERT_NE(link.mapping, nullptr);
+  ASSERT_NE(link.view, nullptr);
+  TelemetryBlock copy;
+  ASSERT_TRUE(TakeConsistentCopy(link.view, copy));
+  EXPECT_EQ(0, std::memcmp(copy.bytes, published.bytes, kTelemetryBlockSize));
+  ReleaseTelemetry(link);
+  EXPECT_EQ(link.mapping, nullptr);
+  EXPECT_EQ(link.view, nullptr);
+}
+
+// Whatever the system does with a 4096-byte view of a smaller object, the link either has no
+// view or one whose whole block is readable.
+TEST(TelemetryLink, SmallObjectNeverGivesAViewShorterThanTheBlock) {
+  for (DWORD size : {1u, 100u, 1695u, 1696u, 2000u}) {
+    FakeGame game;
+    ASSERT_TRUE(game.Create(size));
+    LinkGuard guard;
+    TelemetryLink& link = guard.link;
+    AttachTelemetry(link);
+    EXPECT_NE(link.mapping, nullptr) << size << ": the object opens and stays open";
+    if (link.view) {
+      MEMORY_BASIC_INFORMATION region;
+      ASSERT_EQ(VirtualQuery(link.view, &region, sizeof region), sizeof region);
+      EXPECT_EQ(region.State, DWORD(MEM_COMMIT));
+      EXPECT_GE(region.RegionSize, kTelemetryBlockSize) << size;
+      TelemetryBlock copy;
+      TakeConsistentCopy(link.view, copy);
+    }
+  }
+}
+
+// An object whose pages are only reserved cannot be read: the view is given back and only
+// the view is retried, with the object kept open meanwhile.
+TEST(TelemetryLink, UncommittedObjectNeverCopiedFrom) {
+  FakeGame game;
+  ASSERT_TRUE(game.Create(4096, PAGE_READWRITE | SEC_RESERVE));
+  LinkGuard guard;
+  TelemetryLink& link = guard.link;
+  AttachTelemetry(link);
+  ASSERT_NE(link.mapping, nullptr);
+  EXPECT_EQ(link.view, nullptr);
+  const HANDLE opened = link.mapping;
+  AttachTelemetry(link);
+  EXPECT_EQ(link.mapping, opened);
+  EXPECT_EQ(link.view, nullptr);
+}
+
+TEST(PollingLoop, AcceleratorTargetIsTheMainWindowForTableAndStatusBar) {
+  AppInstance = GetModuleHandleW(nullptr);
+  HWND window = CreateHiddenMainWindow();
+  ASSERT_NE(window, nullptr);
+  MSG message{};
+  message.hwnd = RaceTable;
+  EXPECT_EQ(AcceleratorTarget(message), window);
+  message.hwnd = StatusBar;
+  EXPECT_EQ(AcceleratorTarget(message), window);
+  message.hwnd = SteeringGauge;
+  EXPECT_EQ(AcceleratorTarget(message), SteeringGauge);
+  message.hwnd = window;
+  EXPECT_EQ(AcceleratorTarget(message), window);
+  message.hwnd = nullptr;
+  EXPECT_EQ(AcceleratorTarget(message), nullptr);
+  DestroyWindow(window);
+  DrainMessages();
+}
+
+// Asks the GUI thread for a status part's text from another thread, as a user's click would
+// need an answer: fails when the window does not answer in time.
+bool ReadPartFromOutside(int part, std::wstring& text, UINT timeoutMs = 5000) {
+  wchar_t buffer[512] = L"";
+  DWORD_PTR length = 0;
+  if (!SendMessageTimeoutW(StatusBar, SB_GETTEXTLENGTHW, part, 0, SMTO_NORMAL, timeoutMs, &length)) return false;
+  if (LOWORD(length) >= 512) return false;
+  DWORD_PTR ignored = 0;
+  if (!SendMessageTimeoutW(StatusBar, SB_GETTEXTW, part, reinterpret_cast<LPARAM>(buffer), SMTO_NORMAL, timeoutMs,
+                           &ignored))
+    return false;
+  text = buffer;
+  return true;
+}
+
+bool WaitForPart(int part, const std::wstring& expected, int seconds = 20) {
+  std::wstring text;
+  for (int i = 0; i < seconds * 50; ++i) {
+    if (ReadPartFromOutside(part, text) && text == expected) return true;
+    Sleep(20);
+  }
+  return false;
+}
+
+class LoopRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    AppInstance = GetModuleHandleW(nullptr);
+    DeleteSettingsKey();
+    Settings = SettingsValues{};
+    WaitingTextPending = true;
+    window = CreateHiddenMainWindow();
+    ASSERT_NE(window, nullptr);
+    guiThread = GetCurrentThreadId();
+  }
+  void TearDown() override {
+    if (IsWindow(window)) DestroyWindow(window);
+    DrainMessages();
+    DeleteSettingsKey();
+    Settings = SettingsValues{};
+  }
+  HWND window = nullptr;
+  DWORD guiThread = 0;
+};
+
+TEST_F(LoopRun, WaitsForTheGameThenShowsItsReadOutsAndClosesWithZero) {
+  std::atomic<bool> sawWaiting{false}, sawGame{false}, sawSpeed{false};
+  std::thread outside([&] {
+    sawWaiting = WaitForPart(0, L"Waiting for the game...");
+    FakeGame game;
+    if (game.Create(4096)) {
+      game.Publish(RunningBlock(1));
+      sawGame = WaitForPart(0, L"Game: Running");
+      sawSpeed = WaitForPart(7, L"\t88 km/h");
+    }
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    // The mapping must outlive the loop's last copy: wait until the window is gone.
+    for (int i = 0; i < 500 && IsWindow(window); ++i) Sleep(10);
+  });
+  const int code = PollingLoop();
+  outside.join();
+  EXPECT_TRUE(sawWaiting);
+  EXPECT_TRUE(sawGame);
+  EXPECT_TRUE(sawSpeed);
+  EXPECT_EQ(code, 0);
+  EXPECT_FALSE(IsWindow(window));
+  HKEY key;
+  EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_READ, &key), ERROR_SUCCESS);
+  RegCloseKey(key);
+}
+
+// A writer that rewrites the block without pause tears most copies; the loop gives up on
+// a cycle after a bounded number of tries and keeps answering its window's messages.
+TEST_F(LoopRun, StaysResponsiveWhileTheGameRewritesNonstop) {
+  FakeGame game;
+  ASSERT_TRUE(game.Create(4096));
+  game.Publish(RunningBlock(1));
+  std::atomic<bool> stop{false};
+  std::thread writer([&] {
+    TelemetryBlock b = RunningBlock(1);
+    uint32_t counter = 1;
+    volatile uint8_t* shared = game.view;
+    while (!stop) {
+      ++counter;
+      // Counter first and last, so every copy in between reads two different values.
+      for (int i = 0; i < 4; ++i) shared[kOffUpdateCounter + i] = uint8_t(counter >> (8 * i));
+      for (size_t i = 48; i < kTelemetryBlockSize; ++i) shared[i] = b.bytes[i];
+      ++counter;
+      for (int i = 0; i < 4; ++i) shared[kOffUpdateCounter + i] = uint8_t(counter >> (8 * i));
+    }
+  });
+  std::atomic<int> answered{0};
+  std::thread outside([&] {
+    std::wstring text;
+    // First the attach: wait until the part shows anything but the waiting text... or not;
+    // responsiveness is what counts here.
+    for (int i = 0; i < 20; ++i) {
+      if (ReadPartFromOutside(0, text, 10000)) ++answered;
+      DWORD_PTR result = 0;
+      if (SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &result)) ++answered;
+      Sleep(50);
+    }
+    PostThreadMessageW(guiThread, WM_QUIT, 7, 0);
+  });
+  const int code = PollingLoop();
+  outside.join();
+  stop = true;
+  writer.join();
+  EXPECT_EQ(answered.load(), 40);
+  EXPECT_EQ(code, 7) << "the exit code is the quit message's wParam";
+}
+
+TEST_F(LoopRun, SuspendPeriodNarrowedToTheTimerRange) {
+  TIMECAPS caps;
+  ASSERT_EQ(timeGetDevCaps(&caps, sizeof caps), UINT(TIMERR_NOERROR));
+  for (uint32_t period : {0u, 0xFFFFFFFFu}) {
+    Settings.SuspendPeriod = period;
+    PostThreadMessageW(guiThread, WM_QUIT, 0, 0);
+    PollingLoop();
+    const uint32_t expected = period == 0 ? caps.wPeriodMin : caps.wPeriodMax;
+    EXPECT_EQ(Settings.SuspendPeriod, expected);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,58 @@
+// A hidden main window with its real controls, built the way the program builds it, and a
+// clean registry key for each test.
+#pragma once
+#include <windows.h>
+#include <commctrl.h>
+
+#include <string>
+
+#include "shell/settings.h"
+#include "shell/win32/app.h"
+#include "shell/win32/main_window.h"
+
+inline const wchar_t* kSettingsKey = L"Software\\Quorvel\\Lapscope";
+
+inline void DeleteSettingsKey() { RegDeleteTreeW(HKEY_CURRENT_USER, kSettingsKey); }
+
+// Registers the class once per process, like the program's start-up.
+inline void PrepareWindowClass() {
+  static bool registered = false;
+  if (registered) return;
+  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES | ICC_PROGRESS_CLASS};
+  InitCommonControlsEx(&controls);
+  LoadWindowStrings(GetModuleHandleW(nullptr));
+  registered = RegisterMainWindowClass(GetModuleHandleW(nullptr)) != 0;
+}
+
+// Creates the main window hidden; returns it (the race table's parent) or null.
+inline HWND CreateHiddenMainWindow() {
+  PrepareWindowClass();
+  if (!CreateMainWindow(GetModuleHandleW(nullptr), SW_HIDE)) return nullptr;
+  return GetParent(RaceTable);
+}
+
+// Drops the messages that destroying a window leaves behind (the quit message among them).
+// Returns the quit code, or -1 when no quit message was posted.
+inline int DrainMessages() {
+  int quitCode = -1;
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    if (message.message == WM_QUIT) quitCode = int(message.wParam);
+    else DispatchMessageW(&message);
+  }
+  return quitCode;
+}
+
+inline std::wstring StatusText(int part) {
+  wchar_t text[512] = L"";
+  const LRESULT length = SendMessageW(StatusBar, SB_GETTEXTLENGTHW, part, 0);
+  if (LOWORD(length) >= 512) return L"<too long>";
+  SendMessageW(StatusBar, SB_GETTEXTW, part, reinterpret_cast<LPARAM>(text));
+  return text;
+}
+
+inline std::wstring StatusTip(int part) {
+  wchar_t text[512] = L"";
+  SendMessageW(StatusBar, SB_GETTIPTEXTW, MAKEWPARAM(part, 511), reinterpret_cast<LPARAM>(text));
+  return text;
+}
