@@ -35,4 +35,6 @@ class TableModel {
   // Makes column i as wide as the wider of its title and its widest cell.
   virtual void FitColumn(int column) = 0;
   virtual int ColumnWidth(int column) = 0;
+  // Reorders the rows with CompareRaceCells and the sort parameter. False when the sort failed.
+  virtual bool SortRows(intptr_t sortParam) = 0;
 };

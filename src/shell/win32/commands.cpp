@@ -1,22 +1,165 @@
 #include "shell/win32/commands.h"
 
+#include <commctrl.h>
+#include <mmsystem.h>
+
+#include "monitor/monitor.h"
 #include "resource.h"
+#include "shell/menu_rules.h"
+#include "shell/settings.h"
+#include "shell/win32/about_box.h"
+#include "shell/win32/app.h"
+#include "shell/win32/main_window.h"
+#include "table/export.h"
+#include "table/race_table.h"
+#include "table/win32/export_file.h"
+
+static TableCounts CountRaceTable() {
+  TableCounts counts;
+  if (!RaceTable) return counts;
+  counts.rows = int(SendMessageW(RaceTable, LVM_GETITEMCOUNT, 0, 0));
+  counts.selected = int(SendMessageW(RaceTable, LVM_GETSELECTEDCOUNT, 0, 0));
+  HWND header = reinterpret_cast<HWND>(SendMessageW(RaceTable, LVM_GETHEADER, 0, 0));
+  counts.columns = header ? int(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0)) : 0;
+  return counts;
+}
+
+// Fits every column at once; a temporary last column takes the stretch that the header fit
+// gives to the last column of a list view.
+static void AutofitAllColumns() {
+  const int columns = CountRaceTable().columns;
+  if (columns <= 0) return;
+  SendMessageW(RaceTable, WM_SETREDRAW, FALSE, 0);
+  LVCOLUMNW temporary = {};
+  SendMessageW(RaceTable, LVM_INSERTCOLUMNW, columns, reinterpret_cast<LPARAM>(&temporary));
+  for (int i = 0;; ++i) {
+    if (!SendMessageW(RaceTable, LVM_SETCOLUMNWIDTH, i, LVSCW_AUTOSIZE_USEHEADER)) break;
+    const int headerWidth = int(SendMessageW(RaceTable, LVM_GETCOLUMNWIDTH, i, 0));
+    SendMessageW(RaceTable, LVM_SETCOLUMNWIDTH, i, LVSCW_AUTOSIZE);
+    const int cellWidth = int(SendMessageW(RaceTable, LVM_GETCOLUMNWIDTH, i, 0));
+    if (cellWidth < headerWidth) SendMessageW(RaceTable, LVM_SETCOLUMNWIDTH, i, MAKELPARAM(headerWidth, 0));
+  }
+  SendMessageW(RaceTable, LVM_DELETECOLUMN, columns, 0);
+  SendMessageW(RaceTable, WM_SETREDRAW, TRUE, 0);
+  RedrawWindow(RaceTable, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
+}
+
+static void SetRowSelected(int row, bool selected) {
+  LVITEMW item = {};
+  item.stateMask = LVIS_SELECTED;
+  item.state = selected ? LVIS_SELECTED : 0;
+  SendMessageW(RaceTable, LVM_SETITEMSTATE, WPARAM(row), reinterpret_cast<LPARAM>(&item));
+}
+
+static void ExportCommand(HWND mainWindow) {
+  if (!ChooseExportFile(mainWindow)) return;
+  HCURSOR previous = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+  ExportRaceTable(mainWindow, ExportFilterIndex == 2);
+  SetCursor(previous);
+}
 
 void RunCommand(HWND mainWindow, unsigned command) {
+  // A key reaches here only for an enabled item; a disabled command does nothing however it came.
+  if (!IsCommandEnabled(command, CountRaceTable())) return;
   switch (command) {
+    case IDM_ABOUT:
+      PlaySoundW(reinterpret_cast<LPCWSTR>(SND_ALIAS_SYSTEMASTERISK), nullptr, SND_ALIAS_ID | SND_ASYNC);
+      DialogBoxParamW(AppInstance, MAKEINTRESOURCEW(IDD_ABOUT), mainWindow, AboutDialogProc, 0);
+      break;
     case IDM_EXIT:
       DestroyWindow(mainWindow);
       break;
+    case IDM_EXPORT:
+      ExportCommand(mainWindow);
+      break;
+    case IDM_DELETE:
+      for (int row; RaceTable && (row = int(SendMessageW(RaceTable, LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED))) != -1;) {
+        if (!DeleteRaceRow(Outputs.RaceTable, row)) break;
+      }
+      break;
+    case IDM_DELETE_ALL:
+      ClearRaceTable(Outputs.RaceTable);
+      break;
+    case IDM_RENAME:
+      if (RaceTable && CountRaceTable().selected == 1 && !SendMessageW(RaceTable, LVM_GETEDITCONTROL, 0, 0)) {
+        const int row = int(SendMessageW(RaceTable, LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED));
+        SetFocus(RaceTable);
+        SendMessageW(RaceTable, LVM_EDITLABELW, WPARAM(row), 0);
+      }
+      break;
+    case IDM_SELECT_ALL:
+      if (RaceTable) {
+        SetFocus(RaceTable);
+        SetRowSelected(-1, true);
+      }
+      break;
+    case IDM_INVERT_SELECTION:
+      if (RaceTable) {
+        SetFocus(RaceTable);
+        for (int row = int(SendMessageW(RaceTable, LVM_GETNEXTITEM, WPARAM(-1), LVNI_ALL)); row != -1;
+             row = int(SendMessageW(RaceTable, LVM_GETNEXTITEM, WPARAM(row), LVNI_ALL))) {
+          SetRowSelected(row, !SendMessageW(RaceTable, LVM_GETITEMSTATE, WPARAM(row), LVIS_SELECTED));
+        }
+      }
+      break;
+    case IDM_AUTO_REMOVE:
+      Settings.AutoDelete = Settings.AutoDelete ? 0 : 1;
+      break;
+    case IDM_AUTOFIT:
+      if (RaceTable) AutofitAllColumns();
+      break;
     default:
-      // The table, view and help commands come with the menus.
+      Settings.Columns ^= ColumnBitForCommand(command);  // the column commands; 0 for any other id
       break;
   }
 }
 
-void PrepareMenuPopup(HMENU, int, bool) {
-  // Enable and check states come with the menus.
+void PrepareMenuPopup(HMENU menu, int position, bool isWindowMenu) {
+  MenuRule rules[kMaxMenuRules];
+  const int n = MenuPopupRules(position, isWindowMenu, CountRaceTable(), Settings, rules);
+  for (int i = 0; i < n; ++i) {
+    switch (rules[i].action) {
+      case MenuAction::Enable:
+        EnableMenuItem(menu, rules[i].command, MF_BYCOMMAND | MF_ENABLED);
+        break;
+      case MenuAction::Disable:
+        EnableMenuItem(menu, rules[i].command, MF_BYCOMMAND | MF_GRAYED | MF_DISABLED);
+        break;
+      case MenuAction::Check:
+        CheckMenuItem(menu, rules[i].command, MF_BYCOMMAND | MF_CHECKED);
+        break;
+      case MenuAction::Uncheck:
+        CheckMenuItem(menu, rules[i].command, MF_BYCOMMAND | MF_UNCHECKED);
+        break;
+    }
+  }
 }
 
-void ShowContextMenu(HWND, HWND, int, int) {
-  // The race table's context menus come with the menus.
+void ShowContextMenu(HWND mainWindow, HWND clicked, int x, int y) {
+  if (!RaceTable || clicked != RaceTable) return;
+  RECT headerRect = {};
+  HWND header = reinterpret_cast<HWND>(SendMessageW(RaceTable, LVM_GETHEADER, 0, 0));
+  const POINT clickedAt = {x, y};
+  const bool inHeader = header && GetWindowRect(header, &headerRect) && PtInRect(&headerRect, clickedAt);
+  const int position = inHeader ? kMenuView : kMenuEdit;
+  if (x == -1 || y == -1) {
+    // Asked for from the keyboard: at the first selected row's icon, else the table's corner.
+    POINT at = {0, 0};
+    const int row = int(SendMessageW(RaceTable, LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED));
+    RECT icon = {};
+    icon.left = LVIR_ICON;
+    if (row != -1 && SendMessageW(RaceTable, LVM_GETITEMRECT, WPARAM(row), reinterpret_cast<LPARAM>(&icon))) {
+      at = {(icon.left + icon.right) / 2, (icon.top + icon.bottom) / 2};
+    }
+    MapWindowPoints(RaceTable, nullptr, &at, 1);
+    x = short(at.x);
+    y = short(at.y);
+  }
+  HMENU menu = LoadMenuW(AppInstance, MAKEINTRESOURCEW(IDR_MAIN));
+  if (!menu) return;
+  if (HMENU submenu = GetSubMenu(menu, position)) {
+    PrepareMenuPopup(submenu, position, false);
+    TrackPopupMenu(submenu, TPM_RIGHTBUTTON, x, y, 0, mainWindow, nullptr);
+  }
+  DestroyMenu(menu);
 }

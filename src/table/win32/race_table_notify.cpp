@@ -1,6 +1,31 @@
 #include "table/win32/race_table_notify.h"
 
-LRESULT HandleRaceTableNotify(NMHDR*) {
-  // Sorting, the empty-table prompt and label editing are handled here once the table has them.
-  return 0;
+#include <commctrl.h>
+
+#include "resource.h"
+#include "shell/win32/app.h"
+#include "table/sort_edit.h"
+#include "table/win32/list_view_table.h"
+
+LRESULT HandleRaceTableNotify(NMHDR* header) {
+  switch (header->code) {
+    case LVN_GETEMPTYMARKUP: {
+      auto* markup = reinterpret_cast<NMLVEMPTYMARKUP*>(header);
+      return LoadStringW(AppInstance, IDS_EMPTY_TABLE, markup->szMarkup, L_MAX_URL_LENGTH - 1) > 0 ? 1 : 0;
+    }
+    case LVN_BEGINLABELEDITW:
+      if (HWND edit = reinterpret_cast<HWND>(SendMessageW(header->hwndFrom, LVM_GETEDITCONTROL, 0, 0))) {
+        SendMessageW(edit, EM_LIMITTEXT, kRaceLabelLimit, 0);
+      }
+      return 0;
+    case LVN_ENDLABELEDITW: {
+      const auto* edit = reinterpret_cast<NMLVDISPINFOW*>(header);
+      return AcceptRaceLabel(reinterpret_cast<const char16_t*>(edit->item.pszText)) ? 1 : 0;
+    }
+    case LVN_COLUMNCLICK:
+      SortByColumn(&RaceTableView, reinterpret_cast<NMLISTVIEW*>(header)->iSubItem);
+      return 0;
+    default:
+      return 0;
+  }
 }

@@ -1,0 +1,82 @@
+#include "shell/menu_rules.h"
+
+#include "resource.h"
+
+namespace {
+
+// Every column command with its bit, in bit order.
+const struct {
+  unsigned command;
+  uint32_t bit;
+} kColumnCommands[] = {
+    {IDM_VIEW_DATE, kColumnDate},
+    {IDM_VIEW_TIME, kColumnTime},
+    {IDM_VIEW_MAP_IDENTIFIER, kColumnMapIdentifier},
+    {IDM_VIEW_MAP_NAME, kColumnMapName},
+    {IDM_VIEW_PLAYER_MODEL, kColumnPlayerModel},
+    {IDM_VIEW_SECTOR_TIMES, kColumnSectorTimes},
+    {IDM_VIEW_CHECKPOINT_TIMES, kColumnCheckpointTimes},
+    {IDM_VIEW_RACE_TIME, kColumnRaceTime},
+    {IDM_VIEW_TOP_SPEED, kColumnTopSpeed},
+    {IDM_VIEW_RESPAWNS, kColumnRespawns},
+    {IDM_VIEW_RUMBLES, kColumnRumbles},
+    {IDM_VIEW_GEARCHANGES, kColumnGearchanges},
+    {IDM_VIEW_BRAKES_USED, kColumnBrakesUsed},
+    {IDM_VIEW_FULLSPEED, kColumnFullspeed},
+    {IDM_VIEW_WHEEL_SLIP, kColumnWheelSlip},
+    {IDM_VIEW_CHECKPOINT_SPEEDS, kColumnCheckpointSpeeds},
+};
+
+struct RuleList {
+  MenuRule (&rules)[kMaxMenuRules];
+  int count;
+  void Enable(unsigned command, bool on) { rules[count++] = {command, on ? MenuAction::Enable : MenuAction::Disable}; }
+  void Check(unsigned command, bool on) { rules[count++] = {command, on ? MenuAction::Check : MenuAction::Uncheck}; }
+};
+
+}  // namespace
+
+int MenuPopupRules(int position, bool isWindowMenu, const TableCounts& counts,
+                   const SettingsValues& settings, MenuRule (&rules)[kMaxMenuRules]) {
+  RuleList list{rules, 0};
+  if (isWindowMenu) return 0;
+  switch (position) {
+    case kMenuFile:
+      list.Enable(IDM_EXPORT, counts.rows > 0);
+      break;
+    case kMenuEdit:
+      list.Enable(IDM_DELETE, counts.selected > 0);
+      list.Enable(IDM_DELETE_ALL, counts.columns > 0);
+      list.Enable(IDM_RENAME, counts.selected == 1);
+      list.Enable(IDM_SELECT_ALL, counts.rows > 0);
+      list.Enable(IDM_INVERT_SELECTION, counts.rows > 0);
+      list.Check(IDM_AUTO_REMOVE, settings.AutoDelete != 0);
+      break;
+    case kMenuView:
+      for (const auto& c : kColumnCommands) list.Check(c.command, (settings.Columns & c.bit) != 0);
+      list.Enable(IDM_AUTOFIT, counts.columns > 0);
+      break;
+    default:
+      break;
+  }
+  return list.count;
+}
+
+uint32_t ColumnBitForCommand(unsigned command) {
+  for (const auto& c : kColumnCommands) {
+    if (c.command == command) return c.bit;
+  }
+  return 0;
+}
+
+bool IsCommandEnabled(unsigned command, const TableCounts& counts) {
+  const SettingsValues settings;  // check marks do not matter here
+  MenuRule rules[kMaxMenuRules];
+  for (int position = kMenuFile; position <= kMenuView; ++position) {
+    const int n = MenuPopupRules(position, false, counts, settings, rules);
+    for (int i = 0; i < n; ++i) {
+      if (rules[i].command == command && rules[i].action == MenuAction::Disable) return false;
+    }
+  }
+  return true;
+}

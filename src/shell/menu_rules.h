@@ -1,0 +1,33 @@
+// Which menu items are enabled and checked when a submenu opens, and which column bit each
+// View command flips. Computed each time from the table and the settings; never stored.
+#pragma once
+#include <cstdint>
+
+#include "shell/settings.h"
+
+// Submenu positions in the menu bar.
+enum MenuPosition { kMenuFile = 0, kMenuEdit = 1, kMenuView = 2, kMenuHelp = 3 };
+
+struct TableCounts {
+  int rows = 0;
+  int selected = 0;
+  int columns = 0;
+};
+
+enum class MenuAction { Enable, Disable, Check, Uncheck };
+struct MenuRule {
+  unsigned command;
+  MenuAction action;
+};
+constexpr int kMaxMenuRules = 20;
+
+// Fills the rules for the submenu at `position`; returns how many. The system menu gets none.
+int MenuPopupRules(int position, bool isWindowMenu, const TableCounts& counts,
+                   const SettingsValues& settings, MenuRule (&rules)[kMaxMenuRules]);
+
+// The column-mask bit of a View command, or 0 for any other command.
+uint32_t ColumnBitForCommand(unsigned command);
+
+// Whether a command's menu item would be enabled now. Commands without a rule always are.
+// Keys and menus alike run a command only while this holds.
+bool IsCommandEnabled(unsigned command, const TableCounts& counts);

@@ -1,0 +1,121 @@
+#include "table/export.h"
+
+int ExportFilterIndex = 1;
+
+// Encodes one code point, taking the low surrogate that follows a high one.
+static size_t AppendCodePoint(std::string& bytes, const char16_t* text) {
+  uint32_t c = uint16_t(text[0]);
+  size_t used = 1;
+  if (c >= 0xD800 && c <= 0xDBFF && text[1] >= 0xDC00 && text[1] <= 0xDFFF) {
+    c = 0x10000 + ((c - 0xD800) << 10) + (uint16_t(text[1]) - 0xDC00);
+    used = 2;
+  } else if (c >= 0xD800 && c <= 0xDFFF) {
+    c = 0xFFFD;  // a surrogate without its partner has no UTF-8 form
+  }
+  if (c < 0x80) {
+    bytes += char(c);
+  } else if (c < 0x800) {
+    bytes += char(0xC0 | (c >> 6));
+    bytes += char(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    bytes += char(0xE0 | (c >> 12));
+    bytes += char(0x80 | ((c >> 6) & 0x3F));
+    bytes += char(0x80 | (c & 0x3F));
+  } else {
+    bytes += char(0xF0 | (c >> 18));
+    bytes += char(0x80 | ((c >> 12) & 0x3F));
+    bytes += char(0x80 | ((c >> 6) & 0x3F));
+    bytes += char(0x80 | (c & 0x3F));
+  }
+  return used;
+}
+
+void AppendUtf8(std::string& bytes, const char16_t* text) {
+  for (size_t i = 0; text[i] != 0;) i += AppendCodePoint(bytes, text + i);
+}
+
+static bool NeedsQuotes(const char16_t* text, char16_t separator) {
+  for (size_t i = 0; text[i] != 0; ++i) {
+    const char16_t c = text[i];
+    if (c == separator || c == u'"' || c == u'\r' || c == u'\n') return true;
+  }
+  return false;
+}
+
+// One field. Line feeds become CR LF as in any text file of this platform.
+static void AppendField(std::string& bytes, const char16_t* text, char16_t separator) {
+  const bool quoted = NeedsQuotes(text, separator);
+  if (quoted) bytes += '"';
+  for (size_t i = 0; text[i] != 0;) {
+    if (text[i] == u'\n') {
+      bytes += "\r\n";
+      ++i;
+    } else if (quoted && text[i] == u'"') {
+      bytes += "\"\"";
+      ++i;
+    } else {
+      i += AppendCodePoint(bytes, text + i);
+    }
+  }
+  if (quoted) bytes += '"';
+}
+
+static void AppendSeparator(std::string& bytes, int column, int columns, bool csv) {
+  bytes += column >= columns - 1 ? "\r\n" : (csv ? "," : "\t");
+}
+
+bool WriteRaceTable(TableModel* table, bool csv, std::string& bytes) {
+  if (!table) return false;
+  const char16_t separator = csv ? u',' : u'\t';
+  bytes.assign("\xEF\xBB\xBF");
+  const int columns = table->ColumnCount();
+  char16_t text[kCellUnits];
+  for (int i = 0; i < columns; ++i) {
+    if (table->GetColumnTitle(i, text)) AppendField(bytes, text, separator);
+    AppendSeparator(bytes, i, columns, csv);
+  }
+  const int rows = table->RowCount();
+  for (int r = 0; r < rows; ++r) {
+    for (int i = 0; i < columns; ++i) {
+      if (table->GetCell(r, i, text)) AppendField(bytes, text, separator);
+      AppendSeparator(bytes, i, columns, csv);
+    }
+  }
+  return true;
+}
+
+static size_t CopyPath(char16_t (&out)[kPathUnits], const char16_t* text) {
+  size_t n = 0;
+  while (n < kPathUnits - 1 && text[n] != 0) {
+    out[n] = text[n];
+    ++n;
+  }
+  out[n] = 0;
+  return n;
+}
+
+bool ExportInitialFolder(const char16_t* exportFileName, char16_t (&folder)[kPathUnits]) {
+  const size_t n = CopyPath(folder, exportFileName);
+  for (size_t i = n; i-- > 0;) {
+    if (folder[i] == u'\\') {
+      folder[i] = 0;
+      return true;
+    }
+  }
+  folder[0] = 0;
+  return false;
+}
+
+void ExportProposedName(const char16_t* exportFileName, int filterIndex, char16_t (&name)[kPathUnits]) {
+  size_t n = CopyPath(name, exportFileName[0] ? exportFileName : u"*");
+  for (size_t i = n; i-- > 0;) {
+    if (name[i] == u'.') {
+      n = i;
+      name[n] = 0;
+      break;
+    }
+  }
+  const char16_t* extension = filterIndex == 2 ? u".csv" : u".txt";
+  for (size_t i = 0; extension[i] != 0 && n < kPathUnits - 1; ++i) name[n++] = extension[i];
+  name[n] = 0;
+}

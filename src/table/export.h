@@ -1,0 +1,28 @@
+// Export of the race table as UTF-8 text: the bytes of the file, and the name and folder that
+// the Save As dialog proposes.
+#pragma once
+#include <cstddef>
+#include <string>
+
+#include "table/table_model.h"
+
+constexpr size_t kPathUnits = 260;  // at most 259 characters and a terminator
+
+// 1 tab-separated, 2 comma-separated: the Save As dialog's filter index.
+extern int ExportFilterIndex;
+
+// The whole file: byte-order mark, header line of titles, one line per row in display order,
+// CR LF line ends. A field that holds the separator, a double quote, CR or LF is enclosed in
+// double quotes with inner quotes doubled; every other field is written as it is.
+// Returns false without a table.
+bool WriteRaceTable(TableModel* table, bool csv, std::string& bytes);
+
+// Appends UTF-16 text as UTF-8; a lone surrogate becomes U+FFFD.
+void AppendUtf8(std::string& bytes, const char16_t* text);
+
+// The folder part of the remembered path (up to its last backslash); false when it has none.
+bool ExportInitialFolder(const char16_t* exportFileName, char16_t (&folder)[kPathUnits]);
+
+// The remembered path or map name (or "*"), cut at its last ".", with ".txt" or ".csv".
+void ExportProposedName(const char16_t* exportFileName, int filterIndex, char16_t (&name)[kPathUnits]);
+
