@@ -4,10 +4,12 @@
 // operation can be made to fail, and widths follow a simple measure: a text is 7 units per
 // character, a cell adds 12, a title 14 and column 0 the 16 of the row icon.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "table/sort_edit.h"
 #include "table/table_model.h"
 
 class MemoryTable : public TableModel {
@@ -34,6 +36,7 @@ class MemoryTable : public TableModel {
   bool failHeaderRead = false;
   bool failDeleteRow = false;
   bool failDeleteAllRows = false;
+  bool failSort = false;
 
   int lastVisibleRow = -1;  // the row passed to the last EnsureVisible
   int fitCalls = 0;
@@ -115,6 +118,18 @@ class MemoryTable : public TableModel {
     columns[column].width = width;
   }
   int ColumnWidth(int column) override { return HasColumn(column) ? columns[column].width : 0; }
+  // Orders the rows as the list view does: the comparison sees the positions from before the sort.
+  bool SortRows(intptr_t sortParam) override {
+    if (failSort) return false;
+    std::vector<int> order(rows.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return CompareRaceCells(this, a, b, sortParam) < 0; });
+    std::vector<Row> sorted;
+    for (int i : order) sorted.push_back(rows[i]);
+    rows = sorted;
+    return true;
+  }
 
   // The measure behind FitColumn.
   static int TitleWidth(const std::u16string& title) { return 7 * static_cast<int>(title.size()) + 14; }

@@ -6,6 +6,8 @@
 
 #include <commctrl.h>
 
+#include "table/sort_edit.h"
+
 static_assert(sizeof(wchar_t) == sizeof(char16_t), "UTF-16 text passes between core and Windows as is");
 
 ListViewTable RaceTableView;
@@ -204,6 +206,21 @@ void ListViewTable::FitColumn(int column) {
 
 int ListViewTable::ColumnWidth(int column) {
   return static_cast<int>(SendMessageW(listView, LVM_GETCOLUMNWIDTH, column, 0));
+}
+
+// The table being sorted: the list view calls the comparison back with row positions only.
+static ListViewTable* SortingTable = nullptr;
+
+static int CALLBACK CompareRowsForSort(LPARAM row1, LPARAM row2, LPARAM sortParam) {
+  return CompareRaceCells(SortingTable, static_cast<int>(row1), static_cast<int>(row2), sortParam);
+}
+
+bool ListViewTable::SortRows(intptr_t sortParam) {
+  SortingTable = this;
+  const bool sorted = SendMessageW(listView, LVM_SORTITEMSEX, static_cast<WPARAM>(sortParam),
+                                   reinterpret_cast<LPARAM>(CompareRowsForSort)) != 0;
+  SortingTable = nullptr;
+  return sorted;
 }
 
 // The list view's own measurement: the title fit and the cells fit, with a temporary last

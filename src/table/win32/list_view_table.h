@@ -26,6 +26,7 @@ class ListViewTable : public TableModel {
   void SetHeaderFormat(int column, int format) override;
   void FitColumn(int column) override;
   int ColumnWidth(int column) override;
+  bool SortRows(intptr_t sortParam) override;
 
  private:
   // What the last full measurement of a column found, kept so that a cell written into a
