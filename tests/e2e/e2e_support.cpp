@@ -288,6 +288,164 @@ std::vector<std::wstring> RemoteReader::ColumnTitles(HWND listView) {
   return titles;
 }
 
+bool RemoteReader::ReadRect(HWND window, UINT message, WPARAM wParam, const RECT& in, RECT& out) {
+  if (!ok() || !WriteProcessMemory(process_, buffer_, &in, sizeof in, nullptr)) return false;
+  DWORD_PTR answer = 0;
+  if (!SendMessageTimeoutW(window, message, wParam, reinterpret_cast<LPARAM>(buffer_), SMTO_ABORTIFHUNG,
+                           kAnswerTimeoutMs, &answer) ||
+      !answer)
+    return false;
+  SIZE_T got = 0;
+  return ReadProcessMemory(process_, buffer_, &out, sizeof out, &got) && got == sizeof out;
+}
+
+bool RemoteReader::RowRect(HWND listView, int row, RECT& rect) {
+  RECT in{};
+  in.left = LVIR_BOUNDS;
+  return ReadRect(listView, LVM_GETITEMRECT, row, in, rect);
+}
+
+bool RemoteReader::HeaderItemRect(HWND listView, int column, RECT& rect) {
+  DWORD_PTR header = 0;
+  if (!SendMessageTimeoutW(listView, LVM_GETHEADER, 0, 0, SMTO_ABORTIFHUNG, kAnswerTimeoutMs, &header) || !header)
+    return false;
+  return ReadRect(reinterpret_cast<HWND>(header), HDM_GETITEMRECT, column, RECT{}, rect);
+}
+
+bool RemoteReader::HeaderFormat(HWND listView, int column, int& format) {
+  DWORD_PTR header = 0;
+  if (!ok() || !SendMessageTimeoutW(listView, LVM_GETHEADER, 0, 0, SMTO_ABORTIFHUNG, kAnswerTimeoutMs, &header) ||
+      !header)
+    return false;
+  HDITEMW item{};
+  item.mask = HDI_FORMAT;
+  if (!WriteProcessMemory(process_, buffer_, &item, sizeof item, nullptr)) return false;
+  DWORD_PTR answer = 0;
+  if (!SendMessageTimeoutW(reinterpret_cast<HWND>(header), HDM_GETITEMW, column, reinterpret_cast<LPARAM>(buffer_),
+                           SMTO_ABORTIFHUNG, kAnswerTimeoutMs, &answer) ||
+      !answer)
+    return false;
+  SIZE_T got = 0;
+  if (!ReadProcessMemory(process_, buffer_, &item, sizeof item, &got)) return false;
+  format = item.fmt;
+  return true;
+}
+
+bool RemoteReader::TextByMessage(HWND window, UINT message, WPARAM wParam, std::wstring& text) {
+  if (!ok()) return false;
+  const wchar_t nothing = L'\0';
+  WriteProcessMemory(process_, buffer_ + kTextOffset, &nothing, sizeof nothing, nullptr);
+  LRESULT result = 0;
+  return Send(window, message, wParam, result) && ReadText(kTextOffset, text);
+}
+
+bool BringToForeground(HWND window) {
+  return WaitUntil([&] {
+    if (GetForegroundWindow() == window) return true;
+    SetForegroundWindow(window);
+    return false;
+  }, 5000);
+}
+
+namespace {
+INPUT KeyInput(WORD virtualKey, bool up, WORD scan = 0, DWORD flags = 0) {
+  INPUT input{};
+  input.type = INPUT_KEYBOARD;
+  input.ki.wVk = virtualKey;
+  input.ki.wScan = scan;
+  input.ki.dwFlags = flags | (up ? KEYEVENTF_KEYUP : 0);
+  return input;
+}
+}  // namespace
+
+void PressKey(WORD virtualKey, bool ctrl, bool shift, bool alt) {
+  std::vector<INPUT> inputs;
+  if (ctrl) inputs.push_back(KeyInput(VK_CONTROL, false));
+  if (shift) inputs.push_back(KeyInput(VK_SHIFT, false));
+  if (alt) inputs.push_back(KeyInput(VK_MENU, false));
+  inputs.push_back(KeyInput(virtualKey, false));
+  inputs.push_back(KeyInput(virtualKey, true));
+  if (alt) inputs.push_back(KeyInput(VK_MENU, true));
+  if (shift) inputs.push_back(KeyInput(VK_SHIFT, true));
+  if (ctrl) inputs.push_back(KeyInput(VK_CONTROL, true));
+  SendInput(UINT(inputs.size()), inputs.data(), sizeof(INPUT));
+  Sleep(100);  // let the program take the keys before the next ones
+}
+
+void TypeText(const std::wstring& text) {
+  for (wchar_t c : text) {
+    INPUT keys[2] = {KeyInput(0, false, c, KEYEVENTF_UNICODE), KeyInput(0, true, c, KEYEVENTF_UNICODE)};
+    SendInput(2, keys, sizeof(INPUT));
+  }
+  Sleep(100);
+}
+
+void ClickAt(HWND window, int x, int y, bool right) {
+  POINT at{x, y};
+  ClientToScreen(window, &at);
+  SetCursorPos(at.x, at.y);
+  INPUT clicks[2] = {};
+  clicks[0].type = clicks[1].type = INPUT_MOUSE;
+  clicks[0].mi.dwFlags = right ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN;
+  clicks[1].mi.dwFlags = right ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP;
+  SendInput(2, clicks, sizeof(INPUT));
+  Sleep(150);
+}
+
+namespace {
+struct TopSearch {
+  DWORD processId;
+  const wchar_t* className;
+  const wchar_t* caption;
+  HWND found;
+};
+
+BOOL CALLBACK FindTopWindow(HWND window, LPARAM lParam) {
+  TopSearch* search = reinterpret_cast<TopSearch*>(lParam);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  if (owner != search->processId || !IsWindowVisible(window)) return TRUE;
+  wchar_t text[256] = L"";
+  GetClassNameW(window, text, 256);
+  if (std::wcscmp(text, search->className) != 0) return TRUE;
+  if (search->caption) {
+    GetWindowTextW(window, text, 256);
+    if (std::wcscmp(text, search->caption) != 0) return TRUE;
+  }
+  search->found = window;
+  return FALSE;
+}
+
+BOOL CALLBACK AppendChildText(HWND child, LPARAM lParam) {
+  wchar_t text[1024] = L"";
+  GetWindowTextW(child, text, 1024);
+  *reinterpret_cast<std::wstring*>(lParam) += std::wstring(text) + L"\n";
+  return TRUE;
+}
+}  // namespace
+
+bool TopWindowShown(DWORD processId, const wchar_t* className, const wchar_t* caption) {
+  TopSearch search{processId, className, caption, nullptr};
+  EnumWindows(FindTopWindow, reinterpret_cast<LPARAM>(&search));
+  return search.found != nullptr;
+}
+
+HWND WaitForTopWindow(DWORD processId, const wchar_t* className, const wchar_t* caption, DWORD timeoutMs) {
+  TopSearch search{processId, className, caption, nullptr};
+  WaitUntil([&] {
+    search.found = nullptr;
+    EnumWindows(FindTopWindow, reinterpret_cast<LPARAM>(&search));
+    return search.found != nullptr;
+  }, timeoutMs);
+  return search.found;
+}
+
+std::wstring ChildTexts(HWND window) {
+  std::wstring texts;
+  EnumChildWindows(window, AppendChildText, reinterpret_cast<LPARAM>(&texts));
+  return texts;
+}
+
 bool WaitForStatusText(RemoteReader& reader, HWND statusBar, int part, const std::wstring& expected,
                        DWORD timeoutMs) {
   return WaitUntil([&] {

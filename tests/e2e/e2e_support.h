@@ -87,9 +87,18 @@ class RemoteReader {
   // Every cell of a list view, row by row.
   std::vector<std::vector<std::wstring>> Cells(HWND listView);
   std::vector<std::wstring> ColumnTitles(HWND listView);
+  // Header format bits (HDF_SORTUP, HDF_SORTDOWN, ...) of a list view's column.
+  bool HeaderFormat(HWND listView, int column, int& format);
+  // A row's rectangle (LVIR_BOUNDS) and a header item's rectangle, in the control's client
+  // coordinates.
+  bool RowRect(HWND listView, int row, RECT& rect);
+  bool HeaderItemRect(HWND listView, int column, RECT& rect);
+  // A message that fills a text buffer given in lParam (wParam as given), e.g. CDM_GETFOLDERPATH.
+  bool TextByMessage(HWND window, UINT message, WPARAM wParam, std::wstring& text);
 
  private:
   bool Send(HWND window, UINT message, WPARAM wParam, LRESULT& result);
+  bool ReadRect(HWND window, UINT message, WPARAM wParam, const RECT& in, RECT& out);
   bool ReadText(size_t offset, std::wstring& text);
   HANDLE process_ = nullptr;
   uint8_t* buffer_ = nullptr;  // in the other process
@@ -98,6 +107,24 @@ class RemoteReader {
 // A status part's text once it equals `expected`, polling; the last text seen otherwise.
 bool WaitForStatusText(RemoteReader& reader, HWND statusBar, int part, const std::wstring& expected,
                        DWORD timeoutMs = 20000);
+
+// Real input, as a user gives it. The program must be the foreground window first.
+bool BringToForeground(HWND window);
+// A key with optional Ctrl, Shift or Alt held.
+void PressKey(WORD virtualKey, bool ctrl = false, bool shift = false, bool alt = false);
+// Text typed as characters (VK_PACKET).
+void TypeText(const std::wstring& text);
+// A left or right click at a point in a window's client coordinates.
+void ClickAt(HWND window, int x, int y, bool right = false);
+
+// A visible top-level window of the process with this window class (e.g. L"#32770" for a dialog,
+// L"#32768" for a pop-up menu) and, when given, this caption; null when none shows within the time.
+HWND WaitForTopWindow(DWORD processId, const wchar_t* className, const wchar_t* caption = nullptr,
+                      DWORD timeoutMs = 10000);
+// Whether such a window is shown now.
+bool TopWindowShown(DWORD processId, const wchar_t* className, const wchar_t* caption = nullptr);
+// The texts of a window's children, one per line.
+std::wstring ChildTexts(HWND window);
 
 // The program's registry values (the test shares the program's Wine prefix).
 constexpr const wchar_t* kSettingsKey = L"Software\\Quorvel\\Lapscope";

@@ -2,6 +2,7 @@
 
 #include <commdlg.h>
 
+#include <cwchar>
 #include <string>
 
 #include "monitor/format.h"
@@ -50,6 +51,8 @@ static void ReportExportFailure(HWND owner, const wchar_t* path, DWORD error) {
                       reason, 512, nullptr)) {
     FormatText(reinterpret_cast<char16_t*>(reason), 512, u"Error %u.", unsigned(error));
   }
+  // The system's texts end in a line break of their own.
+  for (size_t n = wcslen(reason); n > 0 && (reason[n - 1] == L'\r' || reason[n - 1] == L'\n'); --n) reason[n - 1] = 0;
   std::wstring text = L"The races could not be exported to\n";
   text += path;
   text += L"\n\n";
