@@ -1,5 +1,7 @@
 // The real Lapscope.exe driven as a user drives it: keys, mouse clicks, the menu bar and the
 // context menus, the About box and the Save As dialog. What it shows is read from outside.
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
 #include <commctrl.h>
@@ -66,8 +68,12 @@ class CommandsE2E : public ::testing::Test {
     for (const auto& row : reader->Cells(window.raceTable)) labels.push_back(row.empty() ? L"" : row[0]);
     return labels;
   }
-  bool LabelsBecome(const Column& expected) {
-    return WaitUntil([&] { return Labels() == expected; }, 5000);
+  void ExpectLabels(const Column& expected, const char* what) {
+    Column seen;
+    const bool same = WaitUntil([&] { return (seen = Labels()) == expected; }, 5000);
+    std::string shown;
+    for (const std::wstring& label : seen) shown += std::string(label.begin(), label.end()) + " ";
+    EXPECT_TRUE(same) << what << ": the labels read " << shown;
   }
   void ClickRow(int row, bool right = false) {
     RECT r{};
@@ -78,6 +84,7 @@ class CommandsE2E : public ::testing::Test {
     RECT r{};
     ASSERT_TRUE(reader->HeaderItemRect(window.raceTable, column, r));
     HWND header = reinterpret_cast<HWND>(SendMessageW(window.raceTable, LVM_GETHEADER, 0, 0));
+    Sleep(GetDoubleClickTime() + 100);  // two clicks in a row would make a double click
     ClickAt(header, (r.left + r.right) / 2, (r.top + r.bottom) / 2, right);
   }
   int Arrow(int column) {
@@ -134,7 +141,9 @@ TEST_F(CommandsE2E, KeysMenusAndContextMenusActOnTheTable) {
   AboutTexts([](HWND about) { PostMessageW(about, WM_SYSCOMMAND, SC_CLOSE, 0); });
 
   // Without a selection Delete and F2 do nothing; Ctrl+A selects every row.
-  ClickAt(window.raceTable, 5, 5);  // focus on the table
+  RECT area{};
+  GetClientRect(window.raceTable, &area);
+  ClickAt(window.raceTable, area.right / 2, area.bottom - 10);  // the empty area below the rows
   ASSERT_EQ(Selected(), 0);
   PressKey(VK_DELETE);
   PressKey(VK_F2);
@@ -166,10 +175,10 @@ TEST_F(CommandsE2E, KeysMenusAndContextMenusActOnTheTable) {
 
   // Header clicks: up with the up arrow, then down with the down arrow.
   ClickHeader(0);
-  EXPECT_TRUE(LabelsBecome({L"2", L"3", L"12"}));
+  ExpectLabels({L"2", L"3", L"12"}, "first header click");
   EXPECT_EQ(Arrow(0), HDF_SORTUP);
   ClickHeader(0);
-  EXPECT_TRUE(LabelsBecome({L"12", L"3", L"2"}));
+  ExpectLabels({L"12", L"3", L"2"}, "second header click");
   EXPECT_EQ(Arrow(0), HDF_SORTDOWN);
   EXPECT_EQ(Arrow(1), 0);
 
@@ -180,7 +189,7 @@ TEST_F(CommandsE2E, KeysMenusAndContextMenusActOnTheTable) {
   ClickRow(1);
   ClickRow(1, true);
   PickFromPopup('D');  // the Edit menu's Delete
-  EXPECT_TRUE(LabelsBecome({L"12", L"2"}));
+  ExpectLabels({L"12", L"2"}, "Delete from the context menu");
 
   // Shift+F10 with a row selected: the Edit menu; Select All from it.
   ClickRow(0);
@@ -196,7 +205,7 @@ TEST_F(CommandsE2E, KeysMenusAndContextMenusActOnTheTable) {
   MenuBar('E', 'E');
   EXPECT_TRUE(WaitUntil([&] { return Rows() == 0 && Columns() == 0; }, 5000)) << "Edit > Delete All";
   PressKey(VK_DELETE);  // nothing left to delete: nothing happens
-  MenuBar('E', 'U');    // Auto Remove Incomplete Races on
+  MenuBar('E', 'U');    // Auto Remove Incomplete Races off
   PlayRace();
   EXPECT_EQ(Labels(), (Column{L"4"}));
   std::wstring title;
@@ -209,7 +218,7 @@ TEST_F(CommandsE2E, KeysMenusAndContextMenusActOnTheTable) {
   std::vector<uint8_t> bytes;
   ASSERT_TRUE(ReadSetting(L"AutoDelete", type, bytes));
   ASSERT_EQ(bytes.size(), 4u);
-  EXPECT_EQ(bytes[0], 1) << "Auto Remove was toggled on";
+  EXPECT_EQ(bytes[0], 0) << "Auto Remove, on by default, was toggled off";
   ASSERT_TRUE(ReadSetting(L"Columns", type, bytes));
   EXPECT_EQ(bytes[0] & 1, 1) << "the Date bit";
 }

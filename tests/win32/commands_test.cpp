@@ -254,9 +254,12 @@ TEST_F(Commands, HeaderClickSortsTheListViewWithArrows) {
     SendMessageW(header, HDM_GETITEMW, column, reinterpret_cast<LPARAM>(&item));
     return item.fmt & (HDF_SORTUP | HDF_SORTDOWN);
   };
+  Outputs.RaceTable->SetCell(0, 0, u"12");  // an edited label
   SendMessageW(window, WM_NOTIFY, IDC_RACE_LIST, reinterpret_cast<LPARAM>(&click));
+  EXPECT_EQ(Labels(), (std::vector<std::wstring>{L"2", L"3", L"4", L"12"}));
+  EXPECT_EQ(arrow(0), HDF_SORTUP);
   SendMessageW(window, WM_NOTIFY, IDC_RACE_LIST, reinterpret_cast<LPARAM>(&click));
-  EXPECT_EQ(Labels(), (std::vector<std::wstring>{L"4", L"3", L"2", L"1"}));
+  EXPECT_EQ(Labels(), (std::vector<std::wstring>{L"12", L"4", L"3", L"2"}));
   EXPECT_EQ(arrow(0), HDF_SORTDOWN);
   click.iSubItem = 2;  // race times: "0:9.000" is shorter than "0:38.900"
   SendMessageW(window, WM_NOTIFY, IDC_RACE_LIST, reinterpret_cast<LPARAM>(&click));
@@ -265,8 +268,14 @@ TEST_F(Commands, HeaderClickSortsTheListViewWithArrows) {
   EXPECT_EQ(arrow(0), 0);
   EXPECT_EQ(arrow(2), HDF_SORTUP);
   // Cells still reach their race's row after the sort.
+  ColumnCursor = 3;
   SetRaceCell(Outputs.RaceTable, 1, u"Top Speed", u"250 km/h");
-  EXPECT_EQ(FindRaceRow(Outputs.RaceTable, 1), 3);
+  const std::vector<std::wstring> labels = Labels();
+  for (int row = 0; row < 4; ++row) {
+    char16_t cell[kCellUnits];
+    Outputs.RaceTable->GetCell(row, 3, cell);
+    EXPECT_EQ(std::u16string(cell), labels[row] == L"12" ? u"250 km/h" : u"") << row;
+  }
 }
 
 TEST_F(Commands, AboutBoxShowsTheValuesInForce) {
@@ -397,7 +406,7 @@ TEST_F(ExportFile, WritesTheTableAndReplacesAnExistingFile) {
   EXPECT_EQ(Export(true), 1);
   EXPECT_FALSE(seen.seen) << "no message on success";
   EXPECT_EQ(Bytes(L"spring.csv"), Expected(true));
-  EXPECT_EQ(Bytes(L"spring.csv").compare(0, 19, "\xEF\xBB\xBFRace,Map Name,"), 0);
+  EXPECT_EQ(Bytes(L"spring.csv").compare(0, 17, "\xEF\xBB\xBFRace,Map Name,"), 0);
   EXPECT_EQ(FilesInFolder(), std::vector<std::wstring>{L"spring.csv"});  // no temporary file left
 
   Target(L"Winter 03.txt");

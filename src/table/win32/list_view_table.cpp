@@ -6,6 +6,8 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+
 #include "table/sort_edit.h"
 
 static_assert(sizeof(wchar_t) == sizeof(char16_t), "UTF-16 text passes between core and Windows as is");
@@ -208,18 +210,48 @@ int ListViewTable::ColumnWidth(int column) {
   return static_cast<int>(SendMessageW(listView, LVM_GETCOLUMNWIDTH, column, 0));
 }
 
-// The table being sorted: the list view calls the comparison back with row positions only.
-static ListViewTable* SortingTable = nullptr;
+// The rank of every row in the new order, by its position before the sort.
+static std::vector<int>* SortRanks = nullptr;
 
-static int CALLBACK CompareRowsForSort(LPARAM row1, LPARAM row2, LPARAM sortParam) {
-  return CompareRaceCells(SortingTable, static_cast<int>(row1), static_cast<int>(row2), sortParam);
+static int CALLBACK CompareByRank(LPARAM position1, LPARAM position2, LPARAM) {
+  return (*SortRanks)[size_t(position1)] - (*SortRanks)[size_t(position2)];
 }
 
+// The order is worked out with CompareRaceCells while the rows still stand where they are:
+// a list view hands row positions to LVM_SORTITEMSEX's comparison while it is moving the rows
+// (Wine does), so cells read by position in the middle of its sort can belong to other rows.
+// The list view then only moves the rows, each carrying its position before the sort as item
+// data for the time of the sort; the race numbers are put back afterwards.
 bool ListViewTable::SortRows(intptr_t sortParam) {
-  SortingTable = this;
-  const bool sorted = SendMessageW(listView, LVM_SORTITEMSEX, static_cast<WPARAM>(sortParam),
-                                   reinterpret_cast<LPARAM>(CompareRowsForSort)) != 0;
-  SortingTable = nullptr;
+  const int rows = RowCount();
+  std::vector<int> order(size_t(rows > 0 ? rows : 0));
+  for (int r = 0; r < rows; ++r) order[size_t(r)] = r;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](int a, int b) { return CompareRaceCells(this, a, b, sortParam) < 0; });
+  std::vector<int> ranks(order.size());
+  for (size_t i = 0; i < order.size(); ++i) ranks[size_t(order[i])] = int(i);
+
+  std::vector<int32_t> raceNumbers(order.size());
+  LVITEMW item{};
+  item.mask = LVIF_PARAM;
+  for (int r = 0; r < rows; ++r) {
+    raceNumbers[size_t(r)] = RowItemData(r);
+    item.iItem = r;
+    item.lParam = r;
+    SendMessageW(listView, LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+  }
+  SortRanks = &ranks;
+  const bool sorted = SendMessageW(listView, LVM_SORTITEMS, 0, reinterpret_cast<LPARAM>(CompareByRank)) != 0;
+  SortRanks = nullptr;
+  for (int r = 0; r < rows; ++r) {
+    item.iItem = r;
+    if (!SendMessageW(listView, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item))) continue;
+    const size_t before = size_t(item.lParam);
+    if (before < raceNumbers.size()) {
+      item.lParam = static_cast<LPARAM>(raceNumbers[before]);
+      SendMessageW(listView, LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+    }
+  }
   return sorted;
 }
 
