@@ -12,3 +12,6 @@ bash scripts/wine-run.sh build/windows/cpu_bench.exe "${CPU_BENCH_SECONDS:-20}"
 
 echo "== recording one checkpoint into the real list view (record_bench)"
 bash scripts/wine-run.sh build/windows/record_bench.exe
+
+echo "== export and sort of 100, 300 and 1000 rows x 60 columns on the real list view (table_ops_bench)"
+bash scripts/wine-run.sh build/windows/table_ops_bench.exe

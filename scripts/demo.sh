@@ -4,9 +4,10 @@
 # appear in the table within seconds.
 #
 # With a working X display ($DISPLAY) Lapscope opens there and the demo runs until you
-# close Lapscope. Without one it runs on a virtual display, takes a screenshot after
-# DEMO_SECONDS seconds (default 30) and stops:
+# close Lapscope. Without one it runs on a virtual display, takes a screenshot halfway
+# through the session's second race on Harbour Sprint (about 70 s in) and stops:
 #   DEMO_SCREENSHOT  where the screenshot goes (default docs/demo.png)
+#   DEMO_SECONDS     take it this many seconds after the session started instead
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -29,40 +30,43 @@ if [ -z "${LAPSCOPE_DEMO_INNER:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" bash "$0" "$@"
 fi
 
-# Inside: one fresh Wine prefix for Lapscope and the player, so that they share the
-# wineserver and with it the shared memory.
-prefix=$(mktemp -d /tmp/lapscope-demo.XXXXXX)
-export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-quiet_wine() { grep -v -e 'wine32 is missing' -e 'multiarch needs' -e 'dpkg --add-architecture' -e 'apt-get install wine32' >&2 || true; }
-cleanup() {
-  wineserver -k >/dev/null 2>&1 || true
-  rm -rf "$prefix"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
+# Inside, on the display: a fresh Wine prefix for Lapscope and the player.
+source scripts/wine-prefix.sh
 
-echo "demo: preparing a fresh Wine prefix (about 10 s the first time)..."
-wineboot -i >/dev/null 2>&1
-
+if [ -n "${LAPSCOPE_DEMO_VIRTUAL:-}" ]; then
+  # The window as a user would have left it: wide enough for every status part and gauge.
+  seed_window_placement 0 0 1280 440
+fi
 wine build/windows/Lapscope.exe 2> >(quiet_wine) &
 lapscope=$!
 sleep 2  # Lapscope is up and waiting for the game before the session starts
-wine build/windows/lapscope-player.exe tools/scenarios/demo.scn 2> >(quiet_wine) &
+player_out="$prefix/player.out"
+wine build/windows/lapscope-player.exe tools/scenarios/demo.scn >"$player_out" 2> >(quiet_wine) &
 player=$!
 echo "demo: Lapscope and the player are running."
 
 if [ -n "${LAPSCOPE_DEMO_VIRTUAL:-}" ]; then
-  seconds=${DEMO_SECONDS:-30}
   shot=${DEMO_SCREENSHOT:-docs/demo.png}
   case "$shot" in /*) ;; *) shot="$root/$shot" ;; esac
   mkdir -p "$(dirname "$shot")"
-  sleep "$seconds"
+  if [ -n "${DEMO_SECONDS:-}" ]; then
+    sleep "$DEMO_SECONDS"
+    when="after $DEMO_SECONDS s"
+  else
+    # Halfway through the second race on Harbour Sprint: the first race's row is complete
+    # with its summary, the second one is filling in and the gauges move.
+    wait_for_line "$player_out" "Harbour Sprint: race started" 2 240 ||
+      echo "demo: the player never reached the second Harbour Sprint race; taking the screenshot anyway." >&2
+    sleep 2.5
+    when="during the second race on Harbour Sprint"
+  fi
   if ! kill -0 "$lapscope" 2>/dev/null; then
     echo "demo: Lapscope ended early; no screenshot." >&2
     exit 1
   fi
-  import -window root "$shot"
-  echo "demo: screenshot after $seconds s: $shot"
+  window=$(lapscope_xwindow)
+  import -window "${window:-root}" "$shot"
+  echo "demo: screenshot $when: $shot"
 else
   wait "$lapscope" || true
   echo "demo: Lapscope closed; stopping the player."

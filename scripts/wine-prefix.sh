@@ -1,0 +1,42 @@
+# Sourced by scripts/demo.sh and scripts/screenshot-sorted.sh, on a display that is already
+# set: one fresh Wine prefix for Lapscope and the player, so that they share the wineserver
+# and with it the shared memory. The prefix goes when the script ends.
+prefix=$(mktemp -d /tmp/lapscope-demo.XXXXXX)
+export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+quiet_wine() { grep -v -e 'wine32 is missing' -e 'multiarch needs' -e 'dpkg --add-architecture' -e 'apt-get install wine32' >&2 || true; }
+cleanup() {
+  wineserver -k >/dev/null 2>&1 || true
+  rm -rf "$prefix"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+echo "preparing a fresh Wine prefix (about 10 s the first time)..."
+wineboot -i >/dev/null 2>&1
+
+# Stores a window placement for Lapscope, as it saves one at exit, so that its next start
+# restores that normal rectangle: seed_window_placement LEFT TOP RIGHT BOTTOM.
+seed_window_placement() {
+  local hex
+  hex=$(python3 -c 'import struct, sys; r = [int(v) for v in sys.argv[1:]]
+print(struct.pack("<3I8i", 44, 0, 1, -1, -1, -1, -1, *r).hex())' "$@")
+  wine reg add 'HKCU\Software\Quorvel\Lapscope' /v WindowPlacement /t REG_BINARY /d "$hex" /f \
+    >/dev/null 2> >(quiet_wine)
+}
+
+# The X window that shows Lapscope's main window (client area and menu bar; with no window
+# manager nobody draws a frame around it).
+lapscope_xwindow() {
+  xwininfo -root -tree | awk '/"Lapscope": \("lapscope.exe"/ { print $1; exit }'
+}
+
+# Waits until FILE holds COUNT lines that contain TEXT, or SECONDS have passed (exit code 1).
+wait_for_line() {  # FILE TEXT COUNT SECONDS
+  local end=$((SECONDS + $4)) found
+  while :; do
+    found=$(grep -c -F -- "$2" "$1" 2>/dev/null || true)
+    [ "${found:-0}" -lt "$3" ] || return 0
+    [ "$SECONDS" -lt "$end" ] || return 1
+    sleep 0.5
+  done
+}
