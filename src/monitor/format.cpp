@@ -28,7 +28,7 @@ struct TextWriter {
   }
 };
 
-// One conversion specification after its '%'.
+// One conversion directive after its '%'.
 struct Spec {
   bool left = false, plus = false, space = false, zero = false, alternate = false;
   int width = -1;
@@ -76,7 +76,7 @@ bool ParseSpec(const char16_t*& p, Spec& spec) {
   }
 }
 
-// Builds the narrow printf specification of a numeric conversion.
+// Builds the narrow printf directive of a numeric conversion.
 void NarrowSpec(const Spec& spec, char (&out)[32]) {
   char flags[8];
   size_t n = 0;
@@ -87,7 +87,7 @@ void NarrowSpec(const Spec& spec, char (&out)[32]) {
   if (spec.alternate && spec.conversion == 'f') flags[n++] = '#';  // '#' means nothing for integers
   flags[n] = 0;
   const char conversion = spec.conversion == 'i' ? 'd' : spec.conversion;
-  // Width and precision are at most kMaxFieldSize, so the specification always fits; "%.0d"
+  // Width and precision are at most kMaxFieldSize, so the directive always fits; "%.0d"
   // prints nothing for a width of 0, that is no width.
   if (spec.precision >= 0) {
     std::snprintf(out, sizeof out, "%%%s%.0d.%d%c", flags, spec.width > 0 ? spec.width : 0, spec.precision,
