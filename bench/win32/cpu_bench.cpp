@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "e2e_support.h"
 #include "shell/settings.h"
 #include "telemetry/telemetry_block.h"
 
@@ -76,33 +77,6 @@ double CpuSeconds(HANDLE process) {
   if (!GetProcessTimes(process, &created, &exited, &kernel, &user)) return -1;
   auto seconds = [](FILETIME t) { return (double(t.dwHighDateTime) * 4294967296.0 + t.dwLowDateTime) / 1e7; };
   return seconds(kernel) + seconds(user);
-}
-
-struct Search {
-  DWORD processId;
-  HWND found;
-};
-
-BOOL CALLBACK FindMain(HWND window, LPARAM lParam) {
-  Search* s = reinterpret_cast<Search*>(lParam);
-  DWORD owner = 0;
-  GetWindowThreadProcessId(window, &owner);
-  wchar_t name[32] = L"";
-  GetClassNameW(window, name, 32);
-  if (owner == s->processId && std::wcscmp(name, L"LAPSCOPE") == 0) {
-    s->found = window;
-    return FALSE;
-  }
-  return TRUE;
-}
-
-HWND WaitForMainWindow(DWORD processId) {
-  Search search{processId, nullptr};
-  for (int i = 0; i < 600 && !search.found; ++i) {
-    EnumWindows(FindMain, reinterpret_cast<LPARAM>(&search));
-    if (!search.found) Sleep(50);
-  }
-  return search.found;
 }
 
 // Wine accounts a process's times in scheduler ticks of 10 ms, too coarse for a process that
@@ -189,7 +163,7 @@ void Stop(PROCESS_INFORMATION& info, HWND main) {
 CpuFigures MeasureLapscope(int seconds) {
   PROCESS_INFORMATION info{};
   if (!Start(OwnFolder() + L"Lapscope.exe", L"", info)) return CpuFigures{};
-  HWND main = WaitForMainWindow(info.dwProcessId);
+  HWND main = e2e::WaitForMainWindow(info.dwProcessId);
   const CpuFigures cpu = main ? MeasureCpu(info.hProcess, "Lapscope.exe", seconds) : CpuFigures{};
   Stop(info, main);
   return cpu;

@@ -28,7 +28,7 @@ constexpr int kFilterCombo = 0x470;    // cmb1
 class CommandsE2E : public ::testing::Test {
  protected:
   void SetUp() override {
-    DeleteSettings();
+    DeleteSettingsKey();
     ASSERT_TRUE(StartLapscope(lapscope));
     HWND main = WaitForMainWindow(lapscope.id());
     ASSERT_NE(main, nullptr);
@@ -43,7 +43,7 @@ class CommandsE2E : public ::testing::Test {
       CloseWindowFromOutside(window.main);
       EXPECT_EQ(lapscope.WaitForExit(), 0);
     }
-    DeleteSettings();
+    DeleteSettingsKey();
   }
 
   // One clean race on Test Track, played faster; its row is the table's newest.

@@ -454,18 +454,5 @@ bool WaitForStatusText(RemoteReader& reader, HWND statusBar, int part, const std
   }, timeoutMs);
 }
 
-void DeleteSettings() { RegDeleteTreeW(HKEY_CURRENT_USER, kSettingsKey); }
-
-bool ReadSetting(const wchar_t* name, DWORD& type, std::vector<uint8_t>& bytes) {
-  HKEY key;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-  uint8_t buffer[256];
-  DWORD size = sizeof buffer;
-  const LONG result = RegQueryValueExW(key, name, nullptr, &type, buffer, &size);
-  RegCloseKey(key);
-  if (result != ERROR_SUCCESS) return false;
-  bytes.assign(buffer, buffer + size);
-  return true;
-}
 
 }  // namespace e2e

@@ -4,6 +4,8 @@
 #pragma once
 #include <windows.h>
 
+#include "../common/settings_key.h"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -125,10 +127,5 @@ HWND WaitForTopWindow(DWORD processId, const wchar_t* className, const wchar_t* 
 bool TopWindowShown(DWORD processId, const wchar_t* className, const wchar_t* caption = nullptr);
 // The texts of a window's children, one per line.
 std::wstring ChildTexts(HWND window);
-
-// The program's registry values (the test shares the program's Wine prefix).
-constexpr const wchar_t* kSettingsKey = L"Software\\Quorvel\\Lapscope";
-void DeleteSettings();
-bool ReadSetting(const wchar_t* name, DWORD& type, std::vector<uint8_t>& bytes);
 
 }  // namespace e2e

@@ -29,8 +29,8 @@ const Row kTestTrackTitles = {L"Race",      L"Sector 1",  L"CP 1",        L"Sect
 
 class RacesE2E : public ::testing::Test {
  protected:
-  void SetUp() override { DeleteSettings(); }
-  void TearDown() override { DeleteSettings(); }
+  void SetUp() override { DeleteSettingsKey(); }
+  void TearDown() override { DeleteSettingsKey(); }
 
   // Plays one bundled scenario to its end.
   static void Play(const std::wstring& arguments) {

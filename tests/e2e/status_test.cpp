@@ -13,8 +13,8 @@ namespace {
 
 class LapscopeE2E : public ::testing::Test {
  protected:
-  void SetUp() override { DeleteSettings(); }
-  void TearDown() override { DeleteSettings(); }
+  void SetUp() override { DeleteSettingsKey(); }
+  void TearDown() override { DeleteSettingsKey(); }
 
   // Starts the program and finds its controls and a reader into it.
   void Launch(Process& lapscope, LapscopeWindow& window) {

@@ -66,12 +66,7 @@ void CALLBACK CloseModal(HWND, UINT, UINT_PTR timer, DWORD) {
 class Commands : public ::testing::Test {
  protected:
   void SetUp() override {
-    AppInstance = GetModuleHandleW(nullptr);
-    DeleteSettingsKey();
-    Settings = SettingsValues{};
-    Monitor = MonitorState{};
-    Sorting = SortState{};
-    ExportFilterIndex = 1;
+    ResetProgramState();
     window = CreateHiddenMainWindow();
     ASSERT_NE(window, nullptr);
     Watch = &seen;

@@ -17,9 +17,7 @@ namespace {
 class MainWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    AppInstance = GetModuleHandleW(nullptr);
-    DeleteSettingsKey();
-    Settings = SettingsValues{};
+    ResetProgramState();
     ScreenDpi = 96;
   }
   void TearDown() override {

@@ -158,9 +158,7 @@ bool WaitForPart(int part, const std::wstring& expected, int seconds = 20) {
 class LoopRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    AppInstance = GetModuleHandleW(nullptr);
-    DeleteSettingsKey();
-    Settings = SettingsValues{};
+    ResetProgramState();
     WaitingTextPending = true;
     window = CreateHiddenMainWindow();
     ASSERT_NE(window, nullptr);

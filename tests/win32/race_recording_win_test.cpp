@@ -33,12 +33,7 @@ std::wstring TimeText(const SYSTEMTIME& t) {
 class RecordingInMainWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    AppInstance = GetModuleHandleW(nullptr);
-    DeleteSettingsKey();
-    Settings = SettingsValues{};
-    Monitor = MonitorState{};
-    RaceStats = RaceStatistics{};
-    ColumnCursor = 0;
+    ResetProgramState();
     window = CreateHiddenMainWindow();
     ASSERT_NE(window, nullptr);
     MeasurementSystem = 0;  // speeds in km/h, whatever the user's locale

@@ -13,9 +13,7 @@ namespace {
 class SettingsStore : public ::testing::Test {
  protected:
   void SetUp() override {
-    AppInstance = GetModuleHandleW(nullptr);
-    DeleteSettingsKey();
-    Settings = SettingsValues{};
+    ResetProgramState();
   }
   void TearDown() override {
     DeleteSettingsKey();
@@ -31,18 +29,6 @@ class SettingsStore : public ::testing::Test {
   }
   static void StoreDword(const wchar_t* name, DWORD value) { Store(name, REG_DWORD, &value, sizeof value); }
 
-  // Reads a stored value back; false when it is missing.
-  static bool Read(const wchar_t* name, DWORD& type, std::vector<uint8_t>& bytes) {
-    HKEY key;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-    uint8_t buffer[256];
-    DWORD size = sizeof buffer;
-    const LONG result = RegQueryValueExW(key, name, nullptr, &type, buffer, &size);
-    RegCloseKey(key);
-    if (result != ERROR_SUCCESS) return false;
-    bytes.assign(buffer, buffer + size);
-    return true;
-  }
 
   static WINDOWPLACEMENT Placement(LONG left, LONG top, LONG right, LONG bottom) {
     WINDOWPLACEMENT p{};
@@ -168,13 +154,13 @@ TEST_F(SettingsStore, SaveWritesTheThreeValuesOnly) {
 
   DWORD type = 0;
   std::vector<uint8_t> bytes;
-  ASSERT_TRUE(Read(L"AutoDelete", type, bytes));
+  ASSERT_TRUE(ReadSetting(L"AutoDelete", type, bytes));
   EXPECT_EQ(type, DWORD(REG_DWORD));
   EXPECT_EQ(bytes, (std::vector<uint8_t>{0, 0, 0, 0}));
-  ASSERT_TRUE(Read(L"Columns", type, bytes));
+  ASSERT_TRUE(ReadSetting(L"Columns", type, bytes));
   EXPECT_EQ(type, DWORD(REG_DWORD));
   EXPECT_EQ(bytes, (std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0xFF}));
-  ASSERT_TRUE(Read(L"WindowPlacement", type, bytes));
+  ASSERT_TRUE(ReadSetting(L"WindowPlacement", type, bytes));
   EXPECT_EQ(type, DWORD(REG_BINARY));
   ASSERT_EQ(bytes.size(), 44u);
   EXPECT_EQ(bytes[0], 44);
@@ -182,7 +168,7 @@ TEST_F(SettingsStore, SaveWritesTheThreeValuesOnly) {
   EXPECT_EQ(actual.rcNormalPosition.left, 120);
   EXPECT_EQ(actual.rcNormalPosition.right, 760);
   for (const wchar_t* readOnly : {L"SuspendPeriod", L"RumbleIntensityThreshold", L"FullspeedThreshold"})
-    EXPECT_FALSE(Read(readOnly, type, bytes)) << "the program never creates a read-only value";
+    EXPECT_FALSE(ReadSetting(readOnly, type, bytes)) << "the program never creates a read-only value";
 }
 
 TEST_F(SettingsStore, AutoDeleteSevenWrittenBackAsOne) {
@@ -195,7 +181,7 @@ TEST_F(SettingsStore, AutoDeleteSevenWrittenBackAsOne) {
   DestroyWindow(window);
   DWORD type = 0;
   std::vector<uint8_t> bytes;
-  ASSERT_TRUE(Read(L"AutoDelete", type, bytes));
+  ASSERT_TRUE(ReadSetting(L"AutoDelete", type, bytes));
   EXPECT_EQ(bytes, (std::vector<uint8_t>{1, 0, 0, 0}));
 }
 

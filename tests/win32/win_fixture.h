@@ -6,13 +6,27 @@
 
 #include <string>
 
+#include "../common/settings_key.h"
+#include "monitor/monitor.h"
+#include "monitor/race_stats.h"
 #include "shell/settings.h"
 #include "shell/win32/app.h"
 #include "shell/win32/main_window.h"
+#include "table/export.h"
+#include "table/race_table.h"
+#include "table/sort_edit.h"
 
-inline const wchar_t* kSettingsKey = L"Software\\Quorvel\\Lapscope";
-
-inline void DeleteSettingsKey() { RegDeleteTreeW(HKEY_CURRENT_USER, kSettingsKey); }
+// Every test starts from the program's state at process start and an empty registry key.
+inline void ResetProgramState() {
+  AppInstance = GetModuleHandleW(nullptr);
+  DeleteSettingsKey();
+  Settings = SettingsValues{};
+  Monitor = MonitorState{};
+  RaceStats = RaceStatistics{};
+  ColumnCursor = 0;
+  Sorting = SortState{};
+  ExportFilterIndex = 1;
+}
 
 // Registers the class once per process, like the program's start-up.
 inline void PrepareWindowClass() {

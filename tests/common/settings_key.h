@@ -1,0 +1,23 @@
+// The program's registry key as the tests see it: removed before a test, read back after.
+#pragma once
+#include <windows.h>
+
+#include <cstdint>
+#include <vector>
+
+inline const wchar_t* kSettingsKey = L"Software\\Quorvel\\Lapscope";
+
+inline void DeleteSettingsKey() { RegDeleteTreeW(HKEY_CURRENT_USER, kSettingsKey); }
+
+// Reads a stored value back with its type; false when it is missing.
+inline bool ReadSetting(const wchar_t* name, DWORD& type, std::vector<uint8_t>& bytes) {
+  HKEY key;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+  uint8_t buffer[256];
+  DWORD size = sizeof buffer;
+  const LONG result = RegQueryValueExW(key, name, nullptr, &type, buffer, &size);
+  RegCloseKey(key);
+  if (result != ERROR_SUCCESS) return false;
+  bytes.assign(buffer, buffer + size);
+  return true;
+}
