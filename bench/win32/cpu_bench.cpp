@@ -81,43 +81,7 @@ double CpuSeconds(HANDLE process) {
 
 // Wine accounts a process's times in scheduler ticks of 10 ms, too coarse for a process that
 // mostly sleeps. Linux keeps nanoseconds per thread in /proc/PID/task/TID/schedstat, which Wine
-// shows on drive Z:. The process is found by a text in its command line and this prefix.
-std::string ReadWholeFile(const std::wstring& path) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                            0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return std::string();
-  std::string bytes;
-  char buffer[4096];
-  DWORD got = 0;
-  while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0 && bytes.size() < (1u << 20))
-    bytes.append(buffer, got);
-  CloseHandle(file);
-  return bytes;
-}
-
-std::wstring FindLinuxProcess(const char* commandLineText) {
-  char prefix[1024] = "";
-  if (!GetEnvironmentVariableA("WINEPREFIX", prefix, sizeof prefix)) return std::wstring();
-  const std::string ownPrefix = std::string("WINEPREFIX=") + prefix + '\0';
-  WIN32_FIND_DATAW entry;
-  HANDLE search = FindFirstFileW(L"Z:\\proc\\*", &entry);
-  if (search == INVALID_HANDLE_VALUE) return std::wstring();
-  std::wstring found;
-  do {
-    if (entry.cFileName[0] < L'0' || entry.cFileName[0] > L'9') continue;
-    const std::wstring dir = std::wstring(L"Z:\\proc\\") + entry.cFileName + L"\\";
-    std::string commandLine = ReadWholeFile(dir + L"cmdline");
-    for (char& c : commandLine)
-      if (c == '\0') c = ' ';
-    if (commandLine.find(commandLineText) == std::string::npos) continue;
-    if (ReadWholeFile(dir + L"environ").find(ownPrefix) == std::string::npos) continue;
-    found = dir;
-    break;
-  } while (FindNextFileW(search, &entry));
-  FindClose(search);
-  return found;
-}
-
+// shows on drive Z: (e2e::FindLinuxProcess finds the folder).
 double LinuxCpuSeconds(const std::wstring& processDir) {
   if (processDir.empty()) return -1;
   WIN32_FIND_DATAW entry;
@@ -126,7 +90,7 @@ double LinuxCpuSeconds(const std::wstring& processDir) {
   double total = 0;
   do {
     if (entry.cFileName[0] < L'0' || entry.cFileName[0] > L'9') continue;
-    const std::string stat = ReadWholeFile(processDir + L"task\\" + entry.cFileName + L"\\schedstat");
+    const std::string stat = e2e::ReadWholeFile(processDir + L"task\\" + entry.cFileName + L"\\schedstat");
     total += std::strtod(stat.c_str(), nullptr) / 1e9;
   } while (FindNextFileW(search, &entry));
   FindClose(search);
@@ -141,7 +105,7 @@ struct CpuFigures {
 // CPU seconds a running process uses over `seconds` of wall time, after a short settling.
 CpuFigures MeasureCpu(HANDLE process, const char* commandLineText, int seconds) {
   Sleep(2000);
-  const std::wstring linuxProcess = FindLinuxProcess(commandLineText);
+  const std::wstring linuxProcess = e2e::FindLinuxProcess(commandLineText);
   const double before = CpuSeconds(process), linuxBefore = LinuxCpuSeconds(linuxProcess);
   Sleep(DWORD(seconds) * 1000);
   CpuFigures figures;

@@ -88,6 +88,86 @@ bool Process::Start(const std::wstring& exe, const std::wstring& arguments, cons
                         folder.empty() ? nullptr : folder.c_str(), &startup, &info_) != 0;
 }
 
+bool Process::StartWithOutput(const std::wstring& exe, const std::wstring& arguments, const std::wstring& folder,
+                              HANDLE& output) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE readEnd = nullptr, writeEnd = nullptr;
+  if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return false;
+  SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+  std::wstring commandLine = L"\"" + exe + L"\"";
+  if (!arguments.empty()) commandLine += L" " + arguments;
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = writeEnd;
+  startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  const bool started = CreateProcessW(exe.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr,
+                                      folder.empty() ? nullptr : folder.c_str(), &startup, &info_) != 0;
+  // Only the child keeps the writing end, so the pipe closes when the child ends.
+  CloseHandle(writeEnd);
+  if (!started) {
+    CloseHandle(readEnd);
+    return false;
+  }
+  output = readEnd;
+  return true;
+}
+
+bool ReadLine(HANDLE pipe, std::string& line) {
+  line.clear();
+  char c;
+  DWORD got = 0;
+  while (ReadFile(pipe, &c, 1, &got, nullptr) && got == 1) {
+    if (c == '\n') return true;
+    if (c != '\r') line += c;
+  }
+  return !line.empty();
+}
+
+std::string ReadWholeFile(const std::wstring& path) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                            0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return std::string();
+  std::string bytes;
+  char buffer[4096];
+  DWORD got = 0;
+  while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0 && bytes.size() < (1u << 20))
+    bytes.append(buffer, got);
+  CloseHandle(file);
+  return bytes;
+}
+
+std::wstring FindLinuxProcess(const char* commandLineText) {
+  char prefix[1024] = "";
+  if (!GetEnvironmentVariableA("WINEPREFIX", prefix, sizeof prefix)) return std::wstring();
+  const std::string ownPrefix = std::string("WINEPREFIX=") + prefix + '\0';
+  WIN32_FIND_DATAW entry;
+  HANDLE search = FindFirstFileW(L"Z:\\proc\\*", &entry);
+  if (search == INVALID_HANDLE_VALUE) return std::wstring();
+  std::wstring found;
+  do {
+    if (entry.cFileName[0] < L'0' || entry.cFileName[0] > L'9') continue;
+    const std::wstring dir = std::wstring(L"Z:\\proc\\") + entry.cFileName + L"\\";
+    std::string commandLine = ReadWholeFile(dir + L"cmdline");
+    for (char& c : commandLine)
+      if (c == '\0') c = ' ';
+    if (commandLine.find(commandLineText) == std::string::npos) continue;
+    if (ReadWholeFile(dir + L"environ").find(ownPrefix) == std::string::npos) continue;
+    found = dir;
+    break;
+  } while (FindNextFileW(search, &entry));
+  FindClose(search);
+  return found;
+}
+
+std::wstring SpeedText(int kmh) {
+  DWORD system = 0;
+  GetLocaleInfoEx(nullptr, LOCALE_IMEASURE | LOCALE_RETURN_NUMBER, reinterpret_cast<LPWSTR>(&system), 2);
+  if (system) return std::to_wstring(MulDiv(kmh, 1000000, 1609344)) + L" mph";
+  return std::to_wstring(kmh) + L" km/h";
+}
+
 bool Process::Running() const {
   return info_.hProcess && WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT;
 }

@@ -34,6 +34,10 @@ class Process {
   Process& operator=(const Process&) = delete;
   ~Process();
   bool Start(const std::wstring& exe, const std::wstring& arguments = L"", const std::wstring& folder = L"");
+  // The same, with the process's standard output on a pipe whose reading end `output`
+  // receives (the caller closes it).
+  bool StartWithOutput(const std::wstring& exe, const std::wstring& arguments, const std::wstring& folder,
+                       HANDLE& output);
   bool Running() const;
   // Waits for the process to end; its exit code, or -1 on timeout.
   long WaitForExit(DWORD timeoutMs = 20000);
@@ -44,6 +48,19 @@ class Process {
  private:
   PROCESS_INFORMATION info_{};
 };
+
+// One line of a pipe (without its line end); false once the pipe is closed and empty.
+bool ReadLine(HANDLE pipe, std::string& line);
+
+// A speed cell or read-out as the program writes it: km/h, or mph where the user's
+// measurement system (which the tests share with the program) is U.S.
+std::wstring SpeedText(int kmh);
+
+// A whole file (at most about 1 MB); empty when it cannot be read.
+std::string ReadWholeFile(const std::wstring& path);
+// Wine shows Linux's /proc on drive Z:. The folder (Z:\proc\PID\) of the Linux process of
+// this Wine prefix whose command line holds `commandLineText`; empty when there is none.
+std::wstring FindLinuxProcess(const char* commandLineText);
 
 // Starts Lapscope.exe from BinDir().
 bool StartLapscope(Process& lapscope);

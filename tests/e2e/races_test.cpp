@@ -15,14 +15,6 @@ namespace {
 
 using Row = std::vector<std::wstring>;
 
-// Speeds follow the user's measurement system, which the test shares with the program.
-std::wstring Speed(int kmh) {
-  DWORD system = 0;
-  GetLocaleInfoEx(nullptr, LOCALE_IMEASURE | LOCALE_RETURN_NUMBER, reinterpret_cast<LPWSTR>(&system), 2);
-  if (system) return std::to_wstring(MulDiv(kmh, 1000000, 1609344)) + L" mph";
-  return std::to_wstring(kmh) + L" km/h";
-}
-
 const Row kTestTrackTitles = {L"Race",      L"Sector 1",  L"CP 1",        L"Sector 2",    L"CP 2",
                               L"Sector 3",  L"CP 3",      L"Race Time",   L"Top Speed",   L"Rumbles",
                               L"Gearchanges", L"Brakes Used", L"Fullspeed", L"Wheel Slip"};
@@ -70,13 +62,13 @@ TEST_F(RacesE2E, RecordsRacesRestartsAndMapChanges) {
   // One clean race, every value worked out in the scenario's own comment.
   Play(L"one-race.scn");
   const Row race1 = {L"1",        L"0:12.340", L"0:12.340", L"0:13.330", L"0:25.670", L"0:13.230", L"0:38.900",
-                     L"0:38.900", Speed(250), L"1",        L"5",        L"1",        L"85 %",     L"22 %"};
+                     L"0:38.900", SpeedText(250), L"1",        L"5",        L"1",        L"85 %",     L"22 %"};
   ExpectTable(kTestTrackTitles, {race1});
 
   // A race restarted after its first checkpoint is removed, and the next one takes its number.
   Play(L"restart.scn");
   const Row race2 = {L"2",        L"0:10.000", L"0:10.000", L"0:10.000", L"0:20.000", L"0:10.000", L"0:30.000",
-                     L"0:30.000", Speed(200), L"0",        L"0",        L"0",        L"0 %",      L"0 %"};
+                     L"0:30.000", SpeedText(200), L"0",        L"0",        L"0",        L"0 %",      L"0 %"};
   ExpectTable(kTestTrackTitles, {race1, race2});
 
   // Two more races on Test Track, then Second Track: a new table whose first race is 1.
@@ -97,7 +89,7 @@ TEST_F(RacesE2E, RecordsRacesRestartsAndMapChanges) {
   EXPECT_EQ(player.WaitForExit(60000), 0);
   ExpectTable({L"Race", L"Sector 1", L"CP 1", L"Sector 2", L"CP 2", L"Race Time", L"Top Speed", L"Rumbles",
                L"Gearchanges", L"Brakes Used", L"Fullspeed", L"Wheel Slip"},
-              {{L"1", L"0:00.300", L"0:00.300", L"0:00.300", L"0:00.600", L"0:00.600", Speed(150), L"0", L"3", L"0",
+              {{L"1", L"0:00.300", L"0:00.300", L"0:00.300", L"0:00.600", L"0:00.600", SpeedText(150), L"0", L"3", L"0",
                 L"97 %", L"0 %"}});
   std::wstring mapName;
   EXPECT_TRUE(reader->StatusText(window.statusBar, 2, mapName));

@@ -1,0 +1,64 @@
+// The long run: RACES generated races (restarts, menus, map changes, auto-removal switched on
+// and off through the Edit menu) through the real Lapscope.exe, driven by the telemetry player.
+// Prints the scenario's make-up, whether the final table is exactly the one the scenario
+// implies, and the program's memory and object counts every PAUSE races.
+// Usage: long_run_bench [RACES [PAUSE [SEED]]]   (default 1000, 50, 1)
+// Lapscope.exe and lapscope-player.exe are taken from this program's folder.
+// Exit code 0 when the table matches and the program closed with 0.
+#include <windows.h>
+
+#include <cstdio>
+#include <cwchar>
+#include <string>
+
+#include "soak_support.h"
+
+namespace {
+
+std::wstring OwnFolder() {
+  wchar_t path[MAX_PATH];
+  GetModuleFileNameW(nullptr, path, MAX_PATH);
+  std::wstring folder = path;
+  return folder.substr(0, folder.find_last_of(L"\\/"));
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  const int races = argc > 1 ? _wtoi(argv[1]) : 1000;
+  const int pauseEvery = argc > 2 ? _wtoi(argv[2]) : 50;
+  const unsigned seed = argc > 3 ? unsigned(std::wcstoul(argv[3], nullptr, 10)) : 1;
+  if (races < 6 || pauseEvery < 1) {
+    std::fprintf(stderr, "usage: long_run_bench [RACES (6 or more) [PAUSE [SEED]]]\n");
+    return 2;
+  }
+  // The end-to-end helpers find both programs through LAPSCOPE_BIN.
+  if (!GetEnvironmentVariableW(L"LAPSCOPE_BIN", nullptr, 0)) SetEnvironmentVariableW(L"LAPSCOPE_BIN", OwnFolder().c_str());
+
+  const e2e::SoakPlan plan = e2e::MakeSoakPlan(races, pauseEvery, seed);
+  std::printf("long run: %d races (seed %u): %d complete, %d restarted part-way (%d of them removed), "
+              "%d map changes, %d visits to the menus, auto-removal switched %d times\n",
+              races, seed, plan.complete, plan.incomplete, plan.removed, plan.mapChanges, plan.menuVisits,
+              plan.toggles);
+  std::fflush(stdout);
+  const e2e::SoakResult result = e2e::RunSoak(plan);
+  const bool tableMatches = result.titles == plan.titles && result.rows == plan.rows;
+  std::printf("  %.0f s; failure: %s\n", result.seconds, result.failure.empty() ? "none" : result.failure.c_str());
+  std::printf("  final table: %zu rows x %zu columns, %s the scenario's\n", result.rows.size(), result.titles.size(),
+              tableMatches ? "exactly" : "NOT");
+  std::printf("  AutoDelete stored at exit: %d (scenario ends with %d); exit code %ld\n",
+              int(result.autoRemoveStored), int(plan.autoRemoveAtEnd), result.lapscopeExit);
+  std::printf("%s", e2e::SoakSampleTable(result.samples).c_str());
+  if (!tableMatches) {
+    std::printf("expected %zu rows, seen %zu\n", plan.rows.size(), result.rows.size());
+    for (size_t r = 0; r < result.rows.size() && r < plan.rows.size(); ++r)
+      if (result.rows[r] != plan.rows[r]) {
+        std::printf("  first differing row: %zu\n", r);
+        break;
+      }
+  }
+  return result.failure.empty() && tableMatches && result.lapscopeExit == 0 &&
+                 result.autoRemoveStored == plan.autoRemoveAtEnd
+             ? 0
+             : 1;
+}

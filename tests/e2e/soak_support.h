@@ -1,0 +1,75 @@
+// The long run: a scenario of many races, written by a generator that knows the table it
+// implies, played through the real Lapscope.exe by the telemetry player. Races finish or are
+// restarted part-way; the game visits its menus and changes maps; auto-removal is switched on
+// and off through the Edit menu command while the player waits. At every pause the driver
+// samples the program's private memory and its object counts.
+#pragma once
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+using SoakRow = std::vector<std::wstring>;
+
+// A point where the player waits (at `wait-for pause-K`) after `races` races: the driver may
+// switch auto-removal there, then samples, then lets the player go on.
+struct SoakPause {
+  int races = 0;
+  bool toggleAutoRemove = false;
+  std::vector<SoakRow> rows;  // the table's rows at this point
+};
+
+struct SoakPlan {
+  std::string scenario;  // the player's scenario, UTF-8
+  std::vector<SoakPause> pauses;
+  // The table the scenario leaves behind.
+  SoakRow titles;
+  std::vector<SoakRow> rows;
+  bool autoRemoveAtEnd = true;
+  // What the scenario holds, for the report.
+  int complete = 0, incomplete = 0, removed = 0, mapChanges = 0, menuVisits = 0, toggles = 0;
+};
+
+// `races` races (at least 6), a pause every `pauseEvery` races; `seed` chooses the rest.
+// Auto-removal starts on. Every map has a fixed number of checkpoints (2 to 4, one lap);
+// a race either passes all of them or is restarted after 0 to all but one; a map change and
+// a visit to the menus come between races, at least one of each; the last race is complete.
+SoakPlan MakeSoakPlan(int races, int pauseEvery, unsigned seed);
+
+struct SoakSample {
+  int races = 0;
+  int rows = 0;              // rows of the race table
+  SIZE_T privateBytes = 0;   // GetProcessMemoryInfo: PrivateUsage
+  SIZE_T workingSet = 0;     // GetProcessMemoryInfo: WorkingSetSize
+  // Under Wine, which gives no PrivateUsage for another process: Linux's figures of the
+  // program's process (/proc/PID/status), in bytes; 0 elsewhere.
+  SIZE_T residentAnonymous = 0;  // RssAnon: private memory in use
+  SIZE_T data = 0;               // VmData: private writable address space
+  DWORD userObjects = 0;     // GetGuiResources
+  DWORD gdiObjects = 0;
+  DWORD windows = 0;         // the process's windows, top-level and child
+  DWORD handles = 0;         // GetProcessHandleCount
+};
+
+struct SoakResult {
+  std::string failure;  // empty when the run went through
+  std::vector<SoakSample> samples;
+  int firstPauseDiffering = -1;  // the first pause at which the rows were not the plan's
+  SoakRow titles;
+  std::vector<SoakRow> rows;
+  bool autoRemoveStored = false;  // "AutoDelete" as the program saved it at exit
+  long lapscopeExit = -1;
+  double seconds = 0;
+};
+
+// Plays the plan through a fresh Lapscope.exe (the settings key removed first) with the
+// player at `speed` times the clock, each publication kept `gapMs`. The table is read when
+// the player is done; the program is then closed and its stored settings read back.
+SoakResult RunSoak(const SoakPlan& plan, int speed = 100, int gapMs = 150);
+
+// The samples as a table, one line per sample.
+std::string SoakSampleTable(const std::vector<SoakSample>& samples);
+
+}  // namespace e2e
