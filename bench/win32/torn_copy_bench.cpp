@@ -110,6 +110,7 @@ Figures Seen;
 uint64_t TargetUpdates = 100000;
 uint32_t LastProcessedCounter = 0;  // GUI thread only
 TelemetryBlock Expected;            // GUI thread only
+ULONGLONG StartTick = 0;
 
 }  // namespace
 
@@ -138,6 +139,13 @@ extern "C" void __wrap__Z15ProcessSnapshotR12SnapshotPair(SnapshotPair& pair) {
     ++Seen.inconsistentIgnored;
   }
   __real__Z15ProcessSnapshotR12SnapshotPair(pair);
+  if (fresh && Seen.processed.load() % 10000 == 0) {
+    std::printf("  %llu processed after %.0f s, %llu cycles, %llu torn ignored, %llu torn processed\n",
+                (unsigned long long)Seen.processed.load(), double(GetTickCount64() - StartTick) / 1000.0,
+                (unsigned long long)Seen.copies.load(), (unsigned long long)Seen.inconsistentIgnored.load(),
+                (unsigned long long)Seen.inconsistentProcessed.load());
+    std::fflush(stdout);
+  }
   if (Seen.processed.load() == TargetUpdates && fresh) PostMessageW(GetAncestor(RaceTable, GA_ROOT), WM_CLOSE, 0, 0);
 }
 
@@ -270,9 +278,9 @@ int wmain(int argc, wchar_t** argv) {
   timeBeginPeriod(1);
   std::thread writer(Write, pace, std::ref(started), std::ref(stop));
   std::thread probe(Probe, RaceTable, std::cref(started), std::ref(stop), std::ref(answers));
-  const ULONGLONG start = GetTickCount64();
+  StartTick = GetTickCount64();
   PollingLoop();
-  const double seconds = double(GetTickCount64() - start) / 1000.0;
+  const double seconds = double(GetTickCount64() - StartTick) / 1000.0;
   stop = true;
   probe.join();
   writer.join();
