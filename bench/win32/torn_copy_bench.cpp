@@ -6,7 +6,7 @@
 // TakeConsistentCopy are wrapped at link time (--wrap), so that every block the loop hands
 // over is checked against the block its counter stands for, before the real ProcessSnapshot
 // gets it. A third thread sends a message to the list view every 10 ms and keeps the worst
-// round trip.
+// round trip, beside that of an idle window on a thread of its own.
 //
 // Usage: torn_copy_bench [UPDATES [HOLD_US [TORN_US [PERIOD_MS]]]]
 //   UPDATES    processed updates to reach (default 100000)
@@ -29,6 +29,7 @@
 #include <cwchar>
 #include <thread>
 
+#include "../../tests/common/settings_key.h"
 #include "shell/win32/app.h"
 #include "shell/win32/main_window.h"
 #include "shell/win32/polling_loop.h"
@@ -151,15 +152,6 @@ extern "C" void __wrap__Z15ProcessSnapshotR12SnapshotPair(SnapshotPair& pair) {
 
 namespace {
 
-void StoreSuspendPeriod(DWORD period) {
-  HKEY key;
-  if (RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Quorvel\\Lapscope", 0, nullptr, 0, KEY_WRITE, nullptr, &key,
-                      nullptr) != ERROR_SUCCESS)
-    return;
-  RegSetValueExW(key, L"SuspendPeriod", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&period), sizeof period);
-  RegCloseKey(key);
-}
-
 // Waits `us` microseconds: by sleeping from a millisecond on, else by spinning.
 void Linger(uint32_t us, LONGLONG ticksPerSecond) {
   if (us >= 1000) {
@@ -226,24 +218,44 @@ struct Answers {
   double worstMs = 0;
 };
 
+// A control: a plain window on a thread of its own that does nothing but answer. Its round
+// trips show what the machine's load alone costs at the same moments.
+std::atomic<HWND> ControlWindow{nullptr};
+void RunControlWindow() {
+  HWND window = CreateWindowExW(0, L"STATIC", L"control", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ControlWindow = window;
+  MSG message;
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
+  DestroyWindow(window);
+}
+
+void Ask(HWND window, UINT message, Answers& answers, LONGLONG ticksPerSecond) {
+  LARGE_INTEGER before, after;
+  DWORD_PTR result = 0;
+  QueryPerformanceCounter(&before);
+  const LRESULT answered = SendMessageTimeoutW(window, message, 0, 0, SMTO_NORMAL, 5000, &result);
+  QueryPerformanceCounter(&after);
+  const double ms = 1000.0 * double(after.QuadPart - before.QuadPart) / double(ticksPerSecond);
+  ++answers.sent;
+  if (!answered) ++answers.unanswered;
+  if (ms > kAnswerTargetMs) ++answers.late;
+  if (ms > answers.worstMs) answers.worstMs = ms;
+}
+
 // Sends LVM_GETITEMCOUNT to the list view every 10 ms, as any other program may: the GUI
-// thread must answer it. Kept apart for the time before the game starts and after.
-void Probe(HWND table, const std::atomic<bool>& started, std::atomic<bool>& stop, Answers (&answers)[2]) {
+// thread must answer it; and WM_NULL to the control window. Kept apart for the time before
+// the game starts and after: answers[phase][0] the list view, [phase][1] the control.
+void Probe(HWND table, const std::atomic<bool>& started, std::atomic<bool>& stop, Answers (&answers)[2][2]) {
   LARGE_INTEGER frequency;
   QueryPerformanceFrequency(&frequency);
   while (!stop) {
-    Answers& phase = answers[started ? 1 : 0];
-    LARGE_INTEGER before, after;
-    DWORD_PTR rows = 0;
-    QueryPerformanceCounter(&before);
-    const LRESULT answered = SendMessageTimeoutW(table, LVM_GETITEMCOUNT, 0, 0, SMTO_NORMAL, 5000, &rows);
-    QueryPerformanceCounter(&after);
-    if (stop || !IsWindow(table)) break;  // the window is going away
-    const double ms = 1000.0 * double(after.QuadPart - before.QuadPart) / double(frequency.QuadPart);
-    ++phase.sent;
-    if (!answered) ++phase.unanswered;
-    if (ms > kAnswerTargetMs) ++phase.late;
-    if (ms > phase.worstMs) phase.worstMs = ms;
+    const int phase = started ? 1 : 0;
+    Ask(table, LVM_GETITEMCOUNT, answers[phase][0], frequency.QuadPart);
+    if (stop || !IsWindow(table)) {  // the window is going away: that answer does not count
+      --answers[phase][0].sent;
+      break;
+    }
+    Ask(ControlWindow, WM_NULL, answers[phase][1], frequency.QuadPart);
     Sleep(10);
   }
 }
@@ -262,7 +274,7 @@ int wmain(int argc, wchar_t** argv) {
   }
 
   // The program's own start-up, with the period stored where it reads it.
-  StoreSuspendPeriod(period);
+  WriteSetting(L"SuspendPeriod", period);
   const HINSTANCE instance = GetModuleHandleW(nullptr);
   ReadScreenDpi();
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES | ICC_PROGRESS_CLASS};
@@ -274,8 +286,10 @@ int wmain(int argc, wchar_t** argv) {
   }
 
   std::atomic<bool> started{false}, stop{false};
-  Answers answers[2];
+  Answers answers[2][2];
   timeBeginPeriod(1);
+  std::thread control(RunControlWindow);
+  while (!ControlWindow) Sleep(1);
   std::thread writer(Write, pace, std::ref(started), std::ref(stop));
   std::thread probe(Probe, RaceTable, std::cref(started), std::ref(stop), std::ref(answers));
   StartTick = GetTickCount64();
@@ -284,6 +298,8 @@ int wmain(int argc, wchar_t** argv) {
   stop = true;
   probe.join();
   writer.join();
+  PostMessageW(ControlWindow, WM_QUIT, 0, 0);
+  control.join();
   timeEndPeriod(1);
 
   std::printf("torn copies: SuspendPeriod %lu ms; the writer keeps each publication %u us, then its torn "
@@ -298,11 +314,15 @@ int wmain(int argc, wchar_t** argv) {
   std::printf("  torn and processed:                          %llu\n",
               (unsigned long long)Seen.inconsistentProcessed.load());
   const char* phases[] = {"before the game (waiting)", "while the game writes"};
-  for (int i = 0; i < 2; ++i)
-    std::printf("  messages to the list view, %-26s %llu sent, %llu unanswered, %llu over %.0f ms, worst %.1f ms\n",
-                phases[i], (unsigned long long)answers[i].sent, (unsigned long long)answers[i].unanswered,
-                (unsigned long long)answers[i].late, kAnswerTargetMs, answers[i].worstMs);
+  const char* windows[] = {"Lapscope's list view", "idle control window"};
+  for (int phase = 0; phase < 2; ++phase)
+    for (int w = 0; w < 2; ++w) {
+      const Answers& a = answers[phase][w];
+      std::printf("  %-20s %-26s %llu messages, %llu unanswered, %llu over %.0f ms, worst %.1f ms\n", windows[w],
+                  phases[phase], (unsigned long long)a.sent, (unsigned long long)a.unanswered,
+                  (unsigned long long)a.late, kAnswerTargetMs, a.worstMs);
+    }
   const bool ok = Seen.processed.load() >= TargetUpdates && Seen.inconsistentProcessed.load() == 0 &&
-                  answers[1].unanswered == 0 && answers[1].worstMs < kAnswerTargetMs;
+                  answers[1][0].unanswered == 0 && answers[1][0].worstMs < kAnswerTargetMs;
   return ok ? 0 : 1;
 }
