@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cwchar>
 #include <string>
 
@@ -33,7 +34,7 @@ int wmain(int argc, wchar_t** argv) {
     return 2;
   }
   // The end-to-end helpers find both programs through LAPSCOPE_BIN.
-  if (!GetEnvironmentVariableW(L"LAPSCOPE_BIN", nullptr, 0)) SetEnvironmentVariableW(L"LAPSCOPE_BIN", OwnFolder().c_str());
+  if (!std::getenv("LAPSCOPE_BIN")) _wputenv((L"LAPSCOPE_BIN=" + OwnFolder()).c_str());
 
   const e2e::SoakPlan plan = e2e::MakeSoakPlan(races, pauseEvery, seed);
   std::printf("long run: %d races (seed %u): %d complete, %d restarted part-way (%d of them removed), "

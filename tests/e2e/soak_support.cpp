@@ -143,10 +143,11 @@ SoakPlan MakeSoakPlan(int races, int pauseEvery, unsigned seed) {
   w.plan.mapChanges = 0;  // the first map is no change
   w.Line("restart");
   w.Pause(0, false);
-  // The forced changes: a new map a third of the way, the menus halfway; random ones only
-  // before the last third, so that the final table spans several pauses.
+  // The forced changes: a new map a third of the way, the menus halfway; random ones
+  // (about one in 25 races) only before the last two pauses, so that the final table spans
+  // several of them.
   for (int race = 1; race <= races; ++race) {
-    const bool early = race < races * 2 / 3;
+    const bool early = race < races - 2 * pauseEvery;
     if (race == races / 3 || (early && w.random.Below(50) == 0)) {
       w.ChangeMap();
       ++plan.mapChanges;

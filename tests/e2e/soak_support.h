@@ -34,8 +34,9 @@ struct SoakPlan {
 
 // `races` races (at least 6), a pause every `pauseEvery` races; `seed` chooses the rest.
 // Auto-removal starts on. Every map has a fixed number of checkpoints (2 to 4, one lap);
-// a race either passes all of them or is restarted after 0 to all but one; a map change and
-// a visit to the menus come between races, at least one of each; the last race is complete.
+// a race either passes all of them or is restarted after 0 to all but one; map changes and
+// visits to the menus come between races, at least one of each, none in the last two pauses'
+// stretch; the last race is complete.
 SoakPlan MakeSoakPlan(int races, int pauseEvery, unsigned seed);
 
 struct SoakSample {
