@@ -45,6 +45,8 @@ int wmain(int argc, wchar_t** argv) {
   const e2e::SoakResult result = e2e::RunSoak(plan);
   const bool tableMatches = result.titles == plan.titles && result.rows == plan.rows;
   std::printf("  %.0f s; failure: %s\n", result.seconds, result.failure.empty() ? "none" : result.failure.c_str());
+  std::printf("  table at every pause as the scenario implies: %s\n",
+              result.firstPauseDiffering < 0 ? "yes" : "no, see the rows below");
   std::printf("  final table: %zu rows x %zu columns, %s the scenario's\n", result.rows.size(), result.titles.size(),
               tableMatches ? "exactly" : "NOT");
   std::printf("  AutoDelete stored at exit: %d (scenario ends with %d); exit code %ld\n",

@@ -112,6 +112,7 @@ uint64_t TargetUpdates = 100000;
 uint32_t LastProcessedCounter = 0;  // GUI thread only
 TelemetryBlock Expected;            // GUI thread only
 ULONGLONG StartTick = 0;
+std::atomic<bool> Closing{false};  // set once the target is reached and the window is told to close
 
 }  // namespace
 
@@ -147,7 +148,8 @@ extern "C" void __wrap__Z15ProcessSnapshotR12SnapshotPair(SnapshotPair& pair) {
                 (unsigned long long)Seen.inconsistentProcessed.load());
     std::fflush(stdout);
   }
-  if (Seen.processed.load() == TargetUpdates && fresh) PostMessageW(GetAncestor(RaceTable, GA_ROOT), WM_CLOSE, 0, 0);
+  if (Seen.processed.load() == TargetUpdates && fresh && !Closing.exchange(true))
+    PostMessageW(GetAncestor(RaceTable, GA_ROOT), WM_CLOSE, 0, 0);
 }
 
 namespace {
@@ -216,6 +218,8 @@ void Write(const WriterPace pace, std::atomic<bool>& started, std::atomic<bool>&
 struct Answers {
   uint64_t sent = 0, unanswered = 0, late = 0;
   double worstMs = 0;
+  double worstAtSeconds = 0;     // when the worst answer came, from the start
+  uint64_t worstAtProcessed = 0;  // and how many updates had been processed by then
 };
 
 // A control: a plain window on a thread of its own that does nothing but answer. Its round
@@ -229,17 +233,24 @@ void RunControlWindow() {
   DestroyWindow(window);
 }
 
-void Ask(HWND window, UINT message, Answers& answers, LONGLONG ticksPerSecond) {
+// One round trip; false when the answer does not count because the loop is closing the window.
+bool Ask(HWND window, UINT message, Answers& answers, LONGLONG ticksPerSecond) {
   LARGE_INTEGER before, after;
   DWORD_PTR result = 0;
   QueryPerformanceCounter(&before);
   const LRESULT answered = SendMessageTimeoutW(window, message, 0, 0, SMTO_NORMAL, 5000, &result);
   QueryPerformanceCounter(&after);
+  if (Closing) return false;
   const double ms = 1000.0 * double(after.QuadPart - before.QuadPart) / double(ticksPerSecond);
   ++answers.sent;
   if (!answered) ++answers.unanswered;
   if (ms > kAnswerTargetMs) ++answers.late;
-  if (ms > answers.worstMs) answers.worstMs = ms;
+  if (ms > answers.worstMs) {
+    answers.worstMs = ms;
+    answers.worstAtSeconds = double(GetTickCount64() - StartTick) / 1000.0;
+    answers.worstAtProcessed = Seen.processed.load();
+  }
+  return true;
 }
 
 // Sends LVM_GETITEMCOUNT to the list view every 10 ms, as any other program may: the GUI
@@ -250,11 +261,7 @@ void Probe(HWND table, const std::atomic<bool>& started, std::atomic<bool>& stop
   QueryPerformanceFrequency(&frequency);
   while (!stop) {
     const int phase = started ? 1 : 0;
-    Ask(table, LVM_GETITEMCOUNT, answers[phase][0], frequency.QuadPart);
-    if (stop || !IsWindow(table)) {  // the window is going away: that answer does not count
-      --answers[phase][0].sent;
-      break;
-    }
+    if (!Ask(table, LVM_GETITEMCOUNT, answers[phase][0], frequency.QuadPart)) break;
     Ask(ControlWindow, WM_NULL, answers[phase][1], frequency.QuadPart);
     Sleep(10);
   }
@@ -287,12 +294,12 @@ int wmain(int argc, wchar_t** argv) {
 
   std::atomic<bool> started{false}, stop{false};
   Answers answers[2][2];
+  StartTick = GetTickCount64();
   timeBeginPeriod(1);
   std::thread control(RunControlWindow);
   while (!ControlWindow) Sleep(1);
   std::thread writer(Write, pace, std::ref(started), std::ref(stop));
   std::thread probe(Probe, RaceTable, std::cref(started), std::ref(stop), std::ref(answers));
-  StartTick = GetTickCount64();
   PollingLoop();
   const double seconds = double(GetTickCount64() - StartTick) / 1000.0;
   stop = true;
@@ -318,9 +325,10 @@ int wmain(int argc, wchar_t** argv) {
   for (int phase = 0; phase < 2; ++phase)
     for (int w = 0; w < 2; ++w) {
       const Answers& a = answers[phase][w];
-      std::printf("  %-20s %-26s %llu messages, %llu unanswered, %llu over %.0f ms, worst %.1f ms\n", windows[w],
-                  phases[phase], (unsigned long long)a.sent, (unsigned long long)a.unanswered,
-                  (unsigned long long)a.late, kAnswerTargetMs, a.worstMs);
+      std::printf("  %-20s %-26s %llu messages, %llu unanswered, %llu over %.0f ms, worst %.1f ms "
+                  "(at %.1f s, %llu processed)\n", windows[w], phases[phase], (unsigned long long)a.sent,
+                  (unsigned long long)a.unanswered, (unsigned long long)a.late, kAnswerTargetMs, a.worstMs,
+                  a.worstAtSeconds, (unsigned long long)a.worstAtProcessed);
     }
   const bool ok = Seen.processed.load() >= TargetUpdates && Seen.inconsistentProcessed.load() == 0 &&
                   answers[1][0].unanswered == 0 && answers[1][0].worstMs < kAnswerTargetMs;

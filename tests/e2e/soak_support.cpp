@@ -271,9 +271,11 @@ SoakResult RunSoak(const SoakPlan& plan, int speed, int gapMs) {
       }
     }
     result.samples.push_back(Sample(process, lapscope.id(), linuxProcess, pause->races));
-    result.samples.back().rows = reader.RowCount(window.raceTable);
-    if (result.firstPauseDiffering < 0 && reader.Cells(window.raceTable) != pause->rows)
-      result.firstPauseDiffering = int(next);
+    SoakSample& sample = result.samples.back();
+    sample.rows = reader.RowCount(window.raceTable);
+    sample.plannedRows = int(pause->rows.size());
+    sample.sameTable = reader.Cells(window.raceTable) == pause->rows;
+    if (result.firstPauseDiffering < 0 && !sample.sameTable) result.firstPauseDiffering = int(next);
     TouchFile(folder + L"pause-" + std::to_wstring(next));
     ++next;
   }
@@ -302,11 +304,12 @@ SoakResult RunSoak(const SoakPlan& plan, int speed, int gapMs) {
 
 std::string SoakSampleTable(const std::vector<SoakSample>& samples) {
   std::string table =
-      "| Races | Rows | PrivateUsage KB | Working set KB | RssAnon KB | VmData KB | USER objects | GDI objects | "
-      "Windows | Handles |\n|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n";
+      "| Races | Rows (planned) | PrivateUsage KB | Working set KB | RssAnon KB | VmData KB | USER objects | "
+      "GDI objects | Windows | Handles |\n|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n";
   for (const SoakSample& s : samples) {
     char line[200];
-    std::snprintf(line, sizeof line, "| %d | %d | %llu | %llu | %llu | %llu | %lu | %lu | %lu | %lu |\n", s.races, s.rows,
+    std::snprintf(line, sizeof line, "| %d | %d (%d%s) | %llu | %llu | %llu | %llu | %lu | %lu | %lu | %lu |\n", s.races,
+                  s.rows, s.plannedRows, s.sameTable ? "" : ", differs",
                   (unsigned long long)(s.privateBytes / 1024), (unsigned long long)(s.workingSet / 1024),
                   (unsigned long long)(s.residentAnonymous / 1024), (unsigned long long)(s.data / 1024),
                   (unsigned long)s.userObjects, (unsigned long)s.gdiObjects, (unsigned long)s.windows,

@@ -42,6 +42,8 @@ SoakPlan MakeSoakPlan(int races, int pauseEvery, unsigned seed);
 struct SoakSample {
   int races = 0;
   int rows = 0;              // rows of the race table
+  int plannedRows = 0;       // rows the scenario implies at this point
+  bool sameTable = false;    // every cell as the scenario implies
   SIZE_T privateBytes = 0;   // GetProcessMemoryInfo: PrivateUsage
   SIZE_T workingSet = 0;     // GetProcessMemoryInfo: WorkingSetSize
   // Under Wine, which gives no PrivateUsage for another process: Linux's figures of the
