@@ -20,7 +20,8 @@ bool WriteRaceTable(TableModel* table, bool csv, std::string& bytes);
 // Appends UTF-16 text as UTF-8; a lone surrogate becomes U+FFFD.
 void AppendUtf8(std::string& bytes, const char16_t* text);
 
-// The folder part of the remembered path (up to its last backslash); false when it has none.
+// The folder part of the remembered path (up to its last backslash, which a root such as
+// C:\ keeps); false when it has none.
 bool ExportInitialFolder(const char16_t* exportFileName, char16_t (&folder)[kPathUnits]);
 
 // The remembered path or map name (or "*"), cut at its last ".", with ".txt" or ".csv".
