@@ -257,6 +257,8 @@ TEST_F(Commands, KeyboardContextMenuIsTheEditMenuWhereverTheHeaderIs) {
   } cases[] = {
       {"keyboard", -1, -1, IDM_DELETE},
       {"mouse on the header", headerRect.left + 30, (headerRect.top + headerRect.bottom) / 2, IDM_VIEW_DATE},
+      // Only both coordinates at -1 mean the keyboard: -1 alone is a real point left of the main monitor.
+      {"mouse on the header at x -1", -1, (headerRect.top + headerRect.bottom) / 2, IDM_VIEW_DATE},
       {"mouse on a row", row.left + 30, (row.top + row.bottom) / 2, IDM_DELETE},
   };
   for (const Case& c : cases) {
