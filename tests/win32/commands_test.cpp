@@ -401,7 +401,7 @@ class ExportFile : public Commands {
   void Target(const std::wstring& name) {
     const std::wstring path = folder + name;
     ASSERT_LT(path.size(), size_t(kPathUnits));
-    for (size_t i = 0; i <= path.size(); ++i) Monitor.ExportFileName[i] = char16_t(path.c_str()[i]);
+    for (size_t i = 0; i <= path.size(); ++i) Exporting.ExportFileName[i] = char16_t(path.c_str()[i]);
   }
   bool TouchFile(const std::wstring& name, const std::string& bytes) {
     HANDLE file = CreateFileW((folder + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
@@ -441,7 +441,7 @@ class ExportFile : public Commands {
   int Export(bool csv) {
     seen.closeWParam = IDOK;
     const UINT_PTR timer = SetTimer(nullptr, 0, 50, CloseModal);
-    const int result = ExportRaceTable(window, csv);
+    const int result = ExportRaceTable(window, Outputs.RaceTable, csv);
     KillTimer(nullptr, timer);
     return result;
   }
@@ -522,7 +522,7 @@ TEST_F(ExportFile, TargetInAFolderTooLongForTheUsualTemporaryNameIsWritten) {
     ASSERT_EQ(deep.size(), folderLength);
     const std::wstring path = deep + L"\\" + std::wstring(c.nameLength, L'r');
     ASSERT_EQ(path.size(), kPathUnits - 1);
-    for (size_t i = 0; i <= path.size(); ++i) Monitor.ExportFileName[i] = char16_t(path.c_str()[i]);
+    for (size_t i = 0; i <= path.size(); ++i) Exporting.ExportFileName[i] = char16_t(path.c_str()[i]);
     EXPECT_EQ(Export(false), 1);
     EXPECT_FALSE(seen.seen) << std::string(seen.texts.begin(), seen.texts.end());
     std::string written;
@@ -659,7 +659,7 @@ TEST_F(ExportThroughTheDialog, FolderThatVanishedAfterTheDialogClosedIsTold) {
   script.acceptedArgument = gone;
   Run(script);
   EXPECT_TRUE(script.done);
-  EXPECT_EQ(std::wstring(reinterpret_cast<const wchar_t*>(Monitor.ExportFileName)), gone + L"\\spring.txt");
+  EXPECT_EQ(std::wstring(reinterpret_cast<const wchar_t*>(Exporting.ExportFileName)), gone + L"\\spring.txt");
   ASSERT_TRUE(seen.seen) << "a message tells of the failure";
   EXPECT_EQ(seen.caption, L"Export");
   EXPECT_NE(seen.texts.find(gone + L"\\spring.txt"), std::wstring::npos) << std::string(seen.texts.begin(), seen.texts.end());
@@ -674,7 +674,7 @@ TEST_F(ExportThroughTheDialog, CancelledDialogWritesAndShowsNothing) {
   Run(script);
   EXPECT_TRUE(script.done);
   EXPECT_FALSE(seen.seen) << "no message";
-  EXPECT_EQ(std::wstring(reinterpret_cast<const wchar_t*>(Monitor.ExportFileName)), folder + L"Test Track");
+  EXPECT_EQ(std::wstring(reinterpret_cast<const wchar_t*>(Exporting.ExportFileName)), folder + L"Test Track");
   EXPECT_EQ(Bytes(L"Test Track.txt"), "an earlier export");
   EXPECT_EQ(FilesInFolder(), std::vector<std::wstring>{L"Test Track.txt"});
 }

@@ -42,7 +42,7 @@ class ListViewTableTest : public ::testing::Test {
     DestroyIcon(icon);
     SendMessageW(list, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(images));
     table.listView = list;
-    ColumnCursor = 0;
+    ResetTableState();
   }
   void TearDown() override {
     if (parent) DestroyWindow(parent);
@@ -199,14 +199,14 @@ TEST_F(ListViewTableTest, SortWithARowWhoseValueCannotBeSetMovesNoRow) {
   for (int refused : {0, 1}) {
     SCOPED_TRACE(refused);
     RefusedRow = refused;
-    EXPECT_FALSE(table.SortRows(MakeSortParam(1, 0)));
+    EXPECT_FALSE(table.SortRows(CompareRaceCells, MakeSortParam(1, 0)));
     for (int i = 0; i < 3; ++i) {
       EXPECT_EQ(table.RowItemData(i), races[i]) << "row " << i;
       EXPECT_EQ(Cell(i, 1), W(times[i])) << "row " << i;
     }
   }
   RefusedRow = -1;
-  EXPECT_TRUE(table.SortRows(MakeSortParam(1, 0)));
+  EXPECT_TRUE(table.SortRows(CompareRaceCells, MakeSortParam(1, 0)));
   EXPECT_EQ(table.RowItemData(0), 2000000000);
   EXPECT_EQ(table.RowItemData(1), 7);
   EXPECT_EQ(table.RowItemData(2), -5);
