@@ -33,5 +33,8 @@ void ShowWaitingText(const TelemetryLink& link);
 // Accelerators for the race table or the status bar are meant for the main window.
 HWND AcceleratorTarget(const MSG& message);
 
+// One cycle's telemetry step: with a view, one consistent copy handed to ProcessSnapshot;
+// without, an attach attempt. True when a copy was processed.
+bool PollTelemetry(TelemetryLink& link, SnapshotPair& pair);
 // Runs until the quit message and returns its code.
 int PollingLoop();
