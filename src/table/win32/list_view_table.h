@@ -40,6 +40,7 @@ class ListViewTable : public TableModel {
   void ForgetFits();
   void FullFit(int column);
   int CellFitWidth(const wchar_t* text);
+  int MeasuredCellWidth(int row, int column);
 
   std::vector<ColumnFit> fits_;
   HWND fitsFor_ = nullptr;  // the list view the fits were taken on
