@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int column = 0; column < 2; ++column) {
     for (int descending = 0; descending < 2; ++descending) {
       const intptr_t param = MakeSortParam(column, descending);
-      FUZZ_CHECK(table.SortRows(param));
+      FUZZ_CHECK(table.SortRows(CompareRaceCells, param));
       std::vector<bool> seen(texts.size() + 1, false);
       for (int row = 0; row < table.RowCount(); ++row) {
         const int32_t race = table.RowItemData(row);
