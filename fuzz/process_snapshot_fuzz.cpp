@@ -133,19 +133,18 @@ void CheckTable() {
 }
 
 void StartProgram(uint8_t options, uint8_t rumble, uint8_t fullspeed) {
-  Monitor = MonitorState{};
-  RaceStats = RaceStatistics{};
-  Settings = SettingsValues{};
+  // Each input starts from a fresh program, so that a finding replays alone.
+  ResetBaseState();
+  ResetTableState();
+  ResetMonitorState();
   Settings.RumbleIntensityThreshold = rumble;
   Settings.FullspeedThreshold = fullspeed;
   Settings.Columns = (options & 64) ? SettingsValues{}.Columns : 0xFFFF;
   Settings.AutoDelete = (options & 32) ? 0 : 1;
   MeasurementSystem = (options & 4) ? 1 : 0;
   sink.gauges = (options & 2) != 0;
-  Outputs = MonitorOutputs{};
   Outputs.StatusBar = (options & 1) ? &sink : nullptr;
   table = CheckingTable{};
-  ColumnCursor = 0;
   Outputs.RaceTable = (options & 16) ? &table : nullptr;
   Outputs.LocalClock = &clock;
 }
