@@ -161,15 +161,19 @@ void CheckTable(FuzzInput& in, bool csv, int columns, int rows) {
   }
 }
 
-// The Save As dialog gets the folder up to the last backslash of the remembered path, and
-// the path cut at its last "." with the filter's extension, as far as 259 units allow.
+// The Save As dialog gets the folder up to the last backslash of the remembered path (a root
+// with it), and the path cut at its last "." with the filter's extension, as far as 259
+// units allow.
 void CheckNames(const std::u16string& remembered, int filterIndex) {
   const std::u16string kept = UpToNul(remembered).substr(0, kPathUnits - 1);
   char16_t folder[kPathUnits];
   const bool hasFolder = ExportInitialFolder(kept.c_str(), folder);
   const size_t slash = kept.rfind(u'\\');
   FUZZ_CHECK(hasFolder == (slash != std::u16string::npos));
-  FUZZ_CHECK(std::u16string(folder) == (hasFolder ? kept.substr(0, slash) : u""));
+  // A root keeps its backslash ("C:\", "\"): without it the dialog would start in the
+  // drive's current folder.
+  const bool root = slash == 0 || (slash == 2 && kept[1] == u':');
+  FUZZ_CHECK(std::u16string(folder) == (hasFolder ? kept.substr(0, root ? slash + 1 : slash) : u""));
   // The remembered text as it was given, past 259 units too.
   char16_t longFolder[kPathUnits];
   ExportInitialFolder(UpToNul(remembered).c_str(), longFolder);
