@@ -9,8 +9,9 @@
 // Each figure is the process's CPU plus its wineserver's, read from the Linux processes'
 // schedstat (nanoseconds; the times that Wine reports itself come in 10 ms ticks). The X
 // server's CPU, which the drawing also costs, is shown beside them.
-// Usage: cpu_bench [SECONDS [ROUNDS [LAPSCOPE.EXE]]]   (default 10 s a turn, 3 rounds, the
-//        Lapscope.exe beside this program)
+// Usage: cpu_bench [SECONDS [ROUNDS [LAPSCOPE.EXE [OTHER.EXE]]]]   (default 10 s a turn,
+//        3 rounds, the Lapscope.exe beside this program; OTHER.EXE, another build to compare
+//        with, takes a turn of its own in every round)
 //        cpu_bench --reader   (the minimal reader; started by the benchmark)
 #include <windows.h>
 #include <commctrl.h>
@@ -313,31 +314,52 @@ void PrintTurn(const char* who, const Turn& t) {
   std::printf("\n");
 }
 
-void Compare(const char* mode, const std::wstring& lapscope, int seconds, int rounds, double target) {
+// One program's figures over the rounds.
+struct Series {
+  std::vector<double> percent, ratio, perUpdate;
+};
+
+void Add(Series& series, const Turn& t, const Turn& reader) {
+  if (t.Total() < 0 || reader.Total() <= 0) return;
+  series.percent.push_back(t.Percent());
+  series.ratio.push_back(t.Percent() / reader.Percent());
+  if (t.updates) series.perUpdate.push_back(1e6 * t.Total() / t.updates);
+}
+
+void PrintSeries(const char* who, const Series& s, const Series& reader, double target) {
+  if (s.percent.empty()) return;
+  std::printf("  median %-8s %.2f %%, reader %.2f %%: ratio %.2f (median of the rounds' ratios %.2f; target <= %.1f)\n",
+              who, Median(s.percent), Median(reader.percent), Median(s.percent) / Median(reader.percent),
+              Median(s.ratio), target);
+  if (!s.perUpdate.empty() && !reader.perUpdate.empty())
+    std::printf("    per update: %.0f us, reader %.0f us, its own work %.0f us\n", Median(s.perUpdate),
+                Median(reader.perUpdate), Median(s.perUpdate) - Median(reader.perUpdate));
+}
+
+void Compare(const char* mode, const std::wstring& lapscope, const std::wstring& other, int seconds, int rounds,
+             double target) {
   std::printf("%s:\n", mode);
-  std::vector<double> a, b, ratios, aPerUpdate, bPerUpdate;
+  Series a, b, o;
   for (int round = 1; round <= rounds; ++round) {
-    const Turn l = MeasureLapscope(lapscope, seconds);
-    const Turn r = MeasureReader(seconds);
     std::printf("  round %d\n", round);
+    const Turn l = MeasureLapscope(lapscope, seconds);
     PrintTurn("Lapscope", l);
+    const Turn r = MeasureReader(seconds);
     PrintTurn("reader", r);
-    if (l.Total() < 0 || r.Total() <= 0) continue;
-    a.push_back(l.Percent());
-    b.push_back(r.Percent());
-    ratios.push_back(l.Percent() / r.Percent());
-    if (l.updates && r.updates) {
-      aPerUpdate.push_back(1e6 * l.Total() / l.updates);
-      bPerUpdate.push_back(1e6 * r.Total() / r.updates);
+    Turn x;
+    if (!other.empty()) {
+      x = MeasureLapscope(other, seconds);
+      PrintTurn("other", x);
+    }
+    Add(a, l, r);
+    Add(o, x, r);
+    if (r.Total() > 0) {
+      b.percent.push_back(r.Percent());
+      if (r.updates) b.perUpdate.push_back(1e6 * r.Total() / r.updates);
     }
   }
-  if (a.empty()) return;
-  std::printf("  medians: Lapscope %.2f %%, reader %.2f %%, ratio %.2f (median of the rounds' ratios %.2f; "
-              "target <= %.1f)\n",
-              Median(a), Median(b), Median(a) / Median(b), Median(ratios), target);
-  if (!aPerUpdate.empty())
-    std::printf("  per update: Lapscope %.0f us, reader %.0f us, Lapscope's own work %.0f us\n", Median(aPerUpdate),
-                Median(bPerUpdate), Median(aPerUpdate) - Median(bPerUpdate));
+  PrintSeries("Lapscope", a, b, target);
+  PrintSeries("other", o, b, target);
 }
 
 }  // namespace
@@ -347,9 +369,10 @@ int wmain(int argc, wchar_t** argv) {
   const int seconds = argc > 1 ? _wtoi(argv[1]) : 10;
   const int rounds = argc > 2 ? _wtoi(argv[2]) : 3;
   if (seconds <= 0 || rounds <= 0) {
-    std::fprintf(stderr, "usage: cpu_bench [SECONDS [ROUNDS [LAPSCOPE.EXE]]]\n");
+    std::fprintf(stderr, "usage: cpu_bench [SECONDS [ROUNDS [LAPSCOPE.EXE [OTHER.EXE]]]]\n");
     return 2;
   }
+  const std::wstring other = argc > 4 ? argv[4] : L"";
   std::wstring lapscope;
   if (argc > 3) {
     lapscope = argv[3];
@@ -375,7 +398,7 @@ int wmain(int argc, wchar_t** argv) {
 
   Publish(view, RaceBlock(1, 1000));
   Published = 0;
-  Compare("idle, attached to a block that never changes", lapscope, seconds, rounds, 1.2);
+  Compare("idle, attached to a block that never changes", lapscope, other, seconds, rounds, 1.2);
 
   std::atomic<bool> stop{false};
   std::thread writer([&] {
@@ -391,7 +414,7 @@ int wmain(int argc, wchar_t** argv) {
     }
     timeEndPeriod(1);
   });
-  Compare("busy, a race published 100 times a second", lapscope, seconds, rounds, 2.0);
+  Compare("busy, a race published 100 times a second", lapscope, other, seconds, rounds, 2.0);
   stop = true;
   writer.join();
   UnmapViewOfFile(view);
