@@ -8,7 +8,7 @@
 #include "monitor/monitor.h"
 #include "monitor/race_stats.h"
 #include "monitor/status_sink.h"
-#include "shell/settings.h"
+#include "base/settings_values.h"
 #include "telemetry/telemetry_block.h"
 
 namespace {

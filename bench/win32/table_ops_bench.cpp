@@ -41,7 +41,7 @@ bool SetExportPath(const wchar_t* name) {
   const DWORD n = GetTempPathW(MAX_PATH, folder);
   if (n == 0 || n + wcslen(name) >= kPathUnits) return false;
   std::wstring path = std::wstring(folder) + name;
-  for (size_t i = 0; i <= path.size(); ++i) Monitor.ExportFileName[i] = char16_t(path.c_str()[i]);
+  for (size_t i = 0; i <= path.size(); ++i) Exporting.ExportFileName[i] = char16_t(path.c_str()[i]);
   return true;
 }
 
@@ -60,7 +60,7 @@ Figures Measure(int rows) {
     figures.fileBytes = bytes.size();
 
     from = BenchNow();
-    if (!ExportRaceTable(nullptr, true)) std::printf("export failed\n");
+    if (!ExportRaceTable(nullptr, Outputs.RaceTable, true)) std::printf("export failed\n");
     exportTimes.push_back(Seconds(from, BenchNow()) * 1e3);
   }
   figures.bytesMs = Median(bytesTimes);
@@ -90,7 +90,7 @@ int wmain() {
     figures[s] = Measure(kSizes[s]);
   }
   Outputs.RaceTable = nullptr;
-  DeleteFileW(reinterpret_cast<wchar_t*>(Monitor.ExportFileName));
+  DeleteFileW(reinterpret_cast<wchar_t*>(Exporting.ExportFileName));
   DestroyWindow(parent);
 
   const Figures& base = figures[0];

@@ -24,7 +24,6 @@ struct MonitorState {
   int32_t RaceNumber = 0;
   bool SummaryPending = false;
   bool RaceWithoutRow = false;  // the running race's row could not be added: its cells go nowhere
-  char16_t ExportFileName[260] = {};  // last export path or current map name, at most 259 units
 };
 extern MonitorState Monitor;
 
@@ -37,6 +36,9 @@ struct MonitorOutputs {
 extern MonitorOutputs Outputs;
 
 void ProcessSnapshot(SnapshotPair& pair);
+
+// Back to the state at process start: Monitor, RaceStats, MeasurementSystem and no outputs.
+void ResetMonitorState();
 
 // Status writes (no-ops without a status bar).
 void SetStatusPart(int part, const char16_t* text);       // centred: tip as is, text "\t%s"

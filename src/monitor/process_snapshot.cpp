@@ -4,29 +4,9 @@
 #include "monitor/monitor.h"
 #include "monitor/race_recording.h"
 #include "monitor/race_stats.h"
-
-MonitorState Monitor;
-MonitorOutputs Outputs;
+#include "table/export.h"
 
 namespace {
-
-enum StatusPart {
-  kPartGameState = 0,
-  kPartRaceState = 1,
-  kPartMapName = 2,
-  kPartPlayerModel = 3,
-  kPartRaceTime = 4,
-  kPartLap = 5,
-  kPartCheckpoint = 6,
-  kPartSpeed = 7,
-  kPartEngineSpeed = 8,
-  kPartGear = 9,
-  kPartSteering = 10,
-  kPartThrottle = 11,
-  kPartRumble = 12,
-  kPartBraking = 13,
-  kPartIdentity = 14,
-};
 
 constexpr size_t kIdentityUnits = kTextUnits - 1;
 
@@ -54,21 +34,6 @@ const char16_t* RaceStateText(int32_t state) {
 int TruncateToInt(double value) {
   if (!(value > -2147483649.0 && value < 2147483648.0)) return INT_MIN;
   return static_cast<int>(value);
-}
-
-// The map name proposed as the next export file name: characters that a file name may not
-// hold become '_', so that the Save As dialog never sees a path where a name was meant.
-void ProposeExportFileName(const char16_t* mapName) {
-  char16_t* out = Monitor.ExportFileName;
-  const size_t room = sizeof Monitor.ExportFileName / sizeof Monitor.ExportFileName[0] - 1;
-  size_t n = 0;
-  for (; n < room && mapName[n]; ++n) {
-    const char16_t c = mapName[n];
-    const bool forbidden = c < 0x20 || c == u'\\' || c == u'/' || c == u':' || c == u'*' || c == u'?' ||
-                           c == u'"' || c == u'<' || c == u'>' || c == u'|';
-    out[n] = forbidden ? u'_' : c;
-  }
-  out[n] = 0;
 }
 
 // Appends as much of `more` as keeps the identity text at 255 units.
@@ -179,31 +144,6 @@ void ShowPercentGauge(Gauge gauge, int part, const char16_t* format, float value
 }
 
 }  // namespace
-
-void SetStatusPart(int part, const char16_t* text) {
-  StatusSink* bar = Outputs.StatusBar;
-  if (!bar) return;
-  char16_t centred[kTextUnits];  // a leading tab makes the status bar centre the text
-  FormatText(centred, kTextUnits, u"\t%s", text);
-  bar->SetPartTexts(part, text, centred);
-}
-
-void SetStatusPartPlain(int part, const char16_t* text) {
-  StatusSink* bar = Outputs.StatusBar;
-  if (!bar) return;
-  bar->SetPartTexts(part, text, text);
-}
-
-void ShowLap(uint32_t lap, uint32_t total) {
-  if (!Outputs.StatusBar) return;
-  char16_t text[kTextUnits];
-  if (total != 0) {
-    FormatText(text, kTextUnits, u"Lap: %d/%d", static_cast<int>(lap), static_cast<int>(total));
-  } else {
-    FormatText(text, kTextUnits, u"Lap: %d", static_cast<int>(lap));
-  }
-  SetStatusPart(kPartLap, text);
-}
 
 // One pass over a new copy of the block. Each step acts only on a field that differs from
 // its lastSeen value and then records the new value; the order of the steps matters for the

@@ -3,7 +3,7 @@
 #include "monitor/format.h"
 #include "monitor/monitor.h"
 #include "monitor/race_stats.h"
-#include "shell/settings.h"
+#include "base/settings_values.h"
 #include "table/race_table.h"
 
 // The rows of the race table follow three fields: RaceState, CheckpointCount and

@@ -1,7 +1,7 @@
 #include "monitor/race_stats.h"
 
 #include "monitor/format.h"
-#include "shell/settings.h"
+#include "base/settings_values.h"
 
 RaceStatistics RaceStats;
 

@@ -4,6 +4,25 @@
 
 constexpr int kStatusPartCount = 15;
 
+// The status parts, left to right.
+enum StatusPart {
+  kPartGameState = 0,
+  kPartRaceState = 1,
+  kPartMapName = 2,
+  kPartPlayerModel = 3,
+  kPartRaceTime = 4,
+  kPartLap = 5,
+  kPartCheckpoint = 6,
+  kPartSpeed = 7,
+  kPartEngineSpeed = 8,
+  kPartGear = 9,
+  kPartSteering = 10,
+  kPartThrottle = 11,
+  kPartRumble = 12,
+  kPartBraking = 13,
+  kPartIdentity = 14,
+};
+
 enum class Gauge { Steering, Throttle, Rumble };
 
 class StatusSink {

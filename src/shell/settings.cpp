@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-SettingsValues Settings;
-
 const char16_t* const StoredValueNames[kStoredValueCount] = {
     u"Columns", u"AutoDelete", u"SuspendPeriod", u"RumbleIntensityThreshold", u"FullspeedThreshold"};
 

@@ -1,37 +1,10 @@
-// The user's settings: defaults, the acceptance rule of each stored value and the test for a
+// The user's settings: the acceptance rule of each stored value and the test for a
 // stored window placement. The store itself (the registry) is in the Windows layer.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
-// Column mask bits: one per optional race-table column.
-enum ColumnBit : uint32_t {
-  kColumnDate = 0x0001,
-  kColumnTime = 0x0002,
-  kColumnMapIdentifier = 0x0004,
-  kColumnMapName = 0x0008,
-  kColumnPlayerModel = 0x0010,
-  kColumnSectorTimes = 0x0020,
-  kColumnCheckpointTimes = 0x0040,
-  kColumnRaceTime = 0x0080,
-  kColumnTopSpeed = 0x0100,
-  kColumnRespawns = 0x0200,
-  kColumnRumbles = 0x0400,
-  kColumnGearchanges = 0x0800,
-  kColumnBrakesUsed = 0x1000,
-  kColumnFullspeed = 0x2000,
-  kColumnWheelSlip = 0x4000,
-  kColumnCheckpointSpeeds = 0x8000,
-};
-
-struct SettingsValues {
-  uint32_t AutoDelete = 1;
-  uint32_t Columns = 0x7DE0;
-  uint32_t SuspendPeriod = 5;
-  uint32_t RumbleIntensityThreshold = 1;
-  uint32_t FullspeedThreshold = 85;
-};
-extern SettingsValues Settings;
+#include "base/settings_values.h"
 
 // The 32-bit values that LoadSettings reads, in the order it reads them.
 enum StoredValue { kStoredColumns, kStoredAutoDelete, kStoredSuspendPeriod, kStoredRumbleThreshold,

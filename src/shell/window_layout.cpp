@@ -1,6 +1,6 @@
 #include "shell/window_layout.h"
 
-#include "monitor/format.h"
+#include "base/format_text.h"
 
 const int32_t StatusPartEdges96[kStatusPartCount - 1] = {125, 235, 385, 480, 555, 620, 665,
                                                          730, 805, 865, 955, 1045, 1135, 1195};

@@ -8,17 +8,24 @@
 
 constexpr size_t kPathUnits = 260;  // at most 259 characters and a terminator
 
-// 1 tab-separated, 2 comma-separated: the Save As dialog's filter index.
-extern int ExportFilterIndex;
+// What the next Save As dialog proposes.
+struct ExportState {
+  // The last path accepted in the dialog or the current map name, whichever was set last.
+  char16_t ExportFileName[kPathUnits] = {};
+  // 1 tab-separated, 2 comma-separated: the dialog's filter index.
+  int ExportFilterIndex = 1;
+};
+extern ExportState Exporting;
+
+// The map name proposed as the next export file name, with the characters that a file name
+// may not hold made '_'.
+void ProposeExportFileName(const char16_t* mapName);
 
 // The whole file: byte-order mark, header line of titles, one line per row in display order,
 // CR LF line ends. A field that holds the separator, a double quote, CR or LF is enclosed in
 // double quotes with inner quotes doubled; every other field is written as it is.
 // Returns false without a table.
 bool WriteRaceTable(TableModel* table, bool csv, std::string& bytes);
-
-// Appends UTF-16 text as UTF-8; a lone surrogate becomes U+FFFD.
-void AppendUtf8(std::string& bytes, const char16_t* text);
 
 // The folder part of the remembered path (up to its last backslash); false when it has none.
 bool ExportInitialFolder(const char16_t* exportFileName, char16_t (&folder)[kPathUnits]);

@@ -2,10 +2,19 @@
 // by race number, width fitting and the header sort arrows.
 #include "table/race_table.h"
 
-#include "monitor/format.h"
+#include "base/format_text.h"
+#include "table/export.h"
+#include "table/sort_edit.h"
 
 int ColumnCursor = 0;
 EmptyTableAdoption Adoption;
+
+void ResetTableState() {
+  ColumnCursor = 0;
+  Adoption = EmptyTableAdoption();
+  Sorting = SortState();
+  Exporting = ExportState();
+}
 
 namespace {
 

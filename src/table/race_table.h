@@ -15,6 +15,9 @@ struct EmptyTableAdoption {
 };
 extern EmptyTableAdoption Adoption;
 
+// Back to the state at process start: the cursor, the adoption, the sort and the export.
+void ResetTableState();
+
 int AddRaceRow(TableModel* table, int32_t raceNumber);
 int SetRaceCell(TableModel* table, int32_t raceNumber, const char16_t* title, const char16_t* text);
 int ClearRaceTable(TableModel* table);

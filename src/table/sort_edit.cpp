@@ -43,7 +43,7 @@ int CompareRaceCells(TableModel* table, int row1, int row2, intptr_t sortParam) 
 bool SortByColumn(TableModel* table, int column) {
   const int descending = column == Sorting.LastSortColumn ? Sorting.NextSortDescending : 0;
   Sorting.NextSortDescending = descending;
-  if (!table || !table->SortRows(MakeSortParam(column, descending))) return false;
+  if (!table || !table->SortRows(CompareRaceCells, MakeSortParam(column, descending))) return false;
   SetSortArrow(table, descending ? kHeaderSortDown : kHeaderSortUp, column);
   Sorting.LastSortColumn = column;
   Sorting.NextSortDescending = 1 - descending;

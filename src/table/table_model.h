@@ -8,6 +8,11 @@ constexpr int kHeaderSortUp = 0x400;    // HDF_SORTUP
 constexpr int kHeaderSortDown = 0x200;  // HDF_SORTDOWN
 constexpr int kCellUnits = 256;         // titles and cells are read into 256 units, at most 254 characters
 
+class TableModel;
+
+// The order of two rows for a sort: negative when row1 goes first.
+using RowComparison = int (*)(TableModel* table, int row1, int row2, intptr_t sortParam);
+
 class TableModel {
  public:
   virtual ~TableModel() = default;
@@ -35,6 +40,6 @@ class TableModel {
   // Makes column i as wide as the wider of its title and its widest cell.
   virtual void FitColumn(int column) = 0;
   virtual int ColumnWidth(int column) = 0;
-  // Reorders the rows with CompareRaceCells and the sort parameter. False when the sort failed.
-  virtual bool SortRows(intptr_t sortParam) = 0;
+  // Reorders the rows stably by `compare` with the sort parameter. False when the sort failed.
+  virtual bool SortRows(RowComparison compare, intptr_t sortParam) = 0;
 };

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "telemetry/utf8.h"
+#include "base/utf8.h"
 
 constexpr size_t kTelemetryBlockSize = 1696;
 constexpr size_t kTelemetryMappingSize = 4096;

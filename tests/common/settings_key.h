@@ -21,3 +21,14 @@ inline bool ReadSetting(const wchar_t* name, DWORD& type, std::vector<uint8_t>& 
   bytes.assign(buffer, buffer + size);
   return true;
 }
+
+// Stores a 32-bit value as the program would find it at start-up; false on failure.
+inline bool WriteSetting(const wchar_t* name, DWORD value) {
+  HKEY key;
+  if (RegCreateKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) !=
+      ERROR_SUCCESS)
+    return false;
+  const LONG result = RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+  RegCloseKey(key);
+  return result == ERROR_SUCCESS;
+}

@@ -11,7 +11,8 @@
 #include "monitor/monitor.h"
 #include "monitor/race_stats.h"
 #include "monitor/status_sink.h"
-#include "shell/settings.h"
+#include "table/race_table.h"
+#include "base/settings_values.h"
 #include "telemetry/telemetry_block.h"
 
 // Records the status bar as the user would see it, plus how often each part was written.
@@ -121,12 +122,10 @@ inline TelemetryBlock RacingBlock() {
 class MonitorTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Monitor = MonitorState{};
-    RaceStats = RaceStatistics{};
-    Settings = SettingsValues{};
-    MeasurementSystem = 0;
+    ResetBaseState();
+    ResetTableState();
+    ResetMonitorState();
     sink = RecordingSink();
-    Outputs = MonitorOutputs{};
     Outputs.StatusBar = &sink;
     InitSnapshotPair(pair);
     std::memset(pair.current.bytes, 0, sizeof pair.current.bytes);

@@ -4,6 +4,7 @@
 
 #include "monitor/monitor.h"
 #include "monitor_fixture.h"
+#include "table/export.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ TEST_F(LiveReadouts, FirstUpdateWritesEveryReadoutOnce) {
   EXPECT_EQ(sink.Throttle(), 50);
   EXPECT_EQ(sink.progressWrites[1], 1);
   EXPECT_EQ(sink.Rumble(), 0);
-  EXPECT_EQ(std::u16string(Monitor.ExportFileName), u"Canyon Loop");
+  EXPECT_EQ(std::u16string(Exporting.ExportFileName), u"Canyon Loop");
 
   // The same values again, under a new counter, write nothing more.
   sink.ForgetWrites();
@@ -451,14 +452,14 @@ TEST_F(LiveReadouts, MapNameIsProposedForExportWithForbiddenCharactersReplaced) 
   WriteText(b, kMapNameSlot, "A\\b/c:d*e?f\"g<h>i|j\x01k\x1Fl \xC3\xA9");
   Publish(b);
   EXPECT_EQ(part(2).text, u"A\\b/c:d*e?f\"g<h>i|j\x01k\x1Fl \u00E9");
-  EXPECT_EQ(std::u16string(Monitor.ExportFileName), u"A_b_c_d_e_f_g_h_i_j_k_l \u00E9");
+  EXPECT_EQ(std::u16string(Exporting.ExportFileName), u"A_b_c_d_e_f_g_h_i_j_k_l \u00E9");
 
   // An empty name empties part 2 but keeps the last proposal.
   WriteText(b, kMapNameSlot, "");
   Publish(b);
   EXPECT_EQ(part(2).writes, 2);
   EXPECT_EQ(part(2).text, kEmpty);
-  EXPECT_EQ(std::u16string(Monitor.ExportFileName), u"A_b_c_d_e_f_g_h_i_j_k_l \u00E9");
+  EXPECT_EQ(std::u16string(Exporting.ExportFileName), u"A_b_c_d_e_f_g_h_i_j_k_l \u00E9");
 }
 
 TEST_F(LiveReadouts, WithoutStatusBarTheStateStillMoves) {
@@ -468,7 +469,7 @@ TEST_F(LiveReadouts, WithoutStatusBarTheStateStillMoves) {
   WriteU32(b, kOffCheckpointCount, 7);
   Publish(b);
   EXPECT_EQ(Monitor.ShownLap, 2u);
-  EXPECT_EQ(std::u16string(Monitor.ExportFileName), u"Canyon Loop");
+  EXPECT_EQ(std::u16string(Exporting.ExportFileName), u"Canyon Loop");
   EXPECT_EQ(ReadI32(pair.lastSeen, kOffSpeed), 212);
   WriteI32(b, kOffGameState, kGameMenus);
   Publish(b);
@@ -489,7 +490,7 @@ TEST_F(LiveReadouts, TextsWithoutTerminatorEndAtTheirSlot) {
   Publish(b);
   EXPECT_EQ(part(3).tip, std::u16string(64, u'm'));
   EXPECT_EQ(part(2).text, std::u16string(255, u'n'));
-  EXPECT_EQ(std::u16string(Monitor.ExportFileName), std::u16string(255, u'n'));
+  EXPECT_EQ(std::u16string(Exporting.ExportFileName), std::u16string(255, u'n'));
   EXPECT_EQ(part(14).text, std::u16string(255, u'p'));
 
   std::memset(b.bytes + kOffPlayerName, 0, 256);
@@ -503,11 +504,10 @@ TEST_F(LiveReadouts, TextsWithoutTerminatorEndAtTheirSlot) {
 }
 
 TEST(LiveReadoutsBadBytes, AllOnesBlocksStayInsideTheBlock) {
-  Monitor = MonitorState{};
-  RaceStats = RaceStatistics{};
-  Settings = SettingsValues{};
+  ResetBaseState();
+  ResetTableState();
+  ResetMonitorState();
   RecordingSink sink;
-  Outputs = MonitorOutputs{};
   Outputs.StatusBar = &sink;
   // On the heap and exactly sized, so that any read past the pair is caught.
   auto pair = std::make_unique<SnapshotPair>();

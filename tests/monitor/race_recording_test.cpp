@@ -35,7 +35,6 @@ class RecordingTest : public MonitorTest {
   }
   void FreshProgram() {
     MonitorTest::SetUp();
-    ColumnCursor = 0;
     table = MemoryTable{};
     clock = FixedClock{};
     Outputs.RaceTable = &table;

@@ -40,10 +40,3 @@ TEST(ExportNames, ExtensionIsCutToTheBuffer) {
   ExportProposedName(longName.c_str(), 1, name);
   EXPECT_EQ(std::u16string(name), longName + u".t");
 }
-
-TEST(ExportUtf8, EncodesPairsAndReplacesLoneSurrogates) {
-  std::string bytes;
-  const char16_t text[] = {u'A', 0x00E9, 0x20AC, 0xD83C, 0xDFC1, 0xD800, u'B', 0xDC00, 0};
-  AppendUtf8(bytes, text);
-  EXPECT_EQ(bytes, "A\xC3\xA9\xE2\x82\xAC\xF0\x9F\x8F\x81\xEF\xBF\xBD" "B\xEF\xBF\xBD");
-}

@@ -9,6 +9,7 @@
 
 #include "memory_table.h"
 #include "table/race_table.h"
+#include "table/sort_edit.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ TEST(ExportBytes, ShortRowsEndInSeparatorsAndFollowTheDisplayOrder) {
   EXPECT_EQ(Export(table, false),
             kBom + "Race\tSector 1\tCP 1\tRace Time\r\n1\t0:12.340\t\t\r\n12\t0:09.000\t\t0:30.000\r\n");
   SortByColumn(&table, 1);
-  Sorting = SortState{};
+  ResetTableState();
   EXPECT_EQ(Export(table, true), kBom + "Race,Sector 1,CP 1,Race Time\r\n12,0:09.000,,0:30.000\r\n1,0:12.340,,\r\n");
 }
 

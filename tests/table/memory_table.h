@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "table/sort_edit.h"
 #include "table/table_model.h"
 
 class MemoryTable : public TableModel {
@@ -119,12 +118,12 @@ class MemoryTable : public TableModel {
   }
   int ColumnWidth(int column) override { return HasColumn(column) ? columns[column].width : 0; }
   // Orders the rows as the list view does: the comparison sees the positions from before the sort.
-  bool SortRows(intptr_t sortParam) override {
+  bool SortRows(RowComparison compare, intptr_t sortParam) override {
     if (failSort) return false;
     std::vector<int> order(rows.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
     std::stable_sort(order.begin(), order.end(),
-                     [&](int a, int b) { return CompareRaceCells(this, a, b, sortParam) < 0; });
+                     [&](int a, int b) { return compare(this, a, b, sortParam) < 0; });
     std::vector<Row> sorted;
     for (int i : order) sorted.push_back(rows[i]);
     rows = sorted;

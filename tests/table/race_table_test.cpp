@@ -13,7 +13,7 @@ using Strings = std::vector<std::string>;
 
 class RaceTableTest : public ::testing::Test {
  protected:
-  void SetUp() override { ColumnCursor = 0; }
+  void SetUp() override { ResetTableState(); }
 
   // Adds a row for race n and writes its cells in order, as the recorder does.
   void Race(int32_t n, const std::vector<std::pair<const char16_t*, const char16_t*>>& cells) {

@@ -63,7 +63,7 @@ TEST(AcceptRaceLabel, TakesOneToThreeDigitsWithoutLeadingZero) {
 class SortClicks : public ::testing::Test {
  protected:
   void SetUp() override {
-    Sorting = SortState{};
+    ResetTableState();
     for (const char16_t* title : {u"Race", u"Map", u"CP 1", u"CP 2", u"CP 3", u"Race Time"}) {
       table.InsertColumn(table.ColumnCount(), title, table.ColumnCount() == 0);
     }
@@ -72,7 +72,7 @@ class SortClicks : public ::testing::Test {
     AddRow(100, u"1:00.000");
     AddRow(11, u"12:00.000");
   }
-  void TearDown() override { Sorting = SortState{}; }
+  void TearDown() override { ResetTableState(); }
 
   void AddRow(int32_t race, const char16_t* raceTime) {
     const int row = AddRaceRow(&table, race);

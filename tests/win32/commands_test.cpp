@@ -345,7 +345,7 @@ class ExportFile : public Commands {
   void Target(const std::wstring& name) {
     const std::wstring path = folder + name;
     ASSERT_LT(path.size(), size_t(kPathUnits));
-    for (size_t i = 0; i <= path.size(); ++i) Monitor.ExportFileName[i] = char16_t(path.c_str()[i]);
+    for (size_t i = 0; i <= path.size(); ++i) Exporting.ExportFileName[i] = char16_t(path.c_str()[i]);
   }
   bool TouchFile(const std::wstring& name, const std::string& bytes) {
     HANDLE file = CreateFileW((folder + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
@@ -385,7 +385,7 @@ class ExportFile : public Commands {
   int Export(bool csv) {
     seen.closeWParam = IDOK;
     const UINT_PTR timer = SetTimer(nullptr, 0, 50, CloseModal);
-    const int result = ExportRaceTable(window, csv);
+    const int result = ExportRaceTable(window, Outputs.RaceTable, csv);
     KillTimer(nullptr, timer);
     return result;
   }

@@ -41,7 +41,7 @@ class ListViewTableTest : public ::testing::Test {
     DestroyIcon(icon);
     SendMessageW(list, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(images));
     table.listView = list;
-    ColumnCursor = 0;
+    ResetTableState();
   }
   void TearDown() override {
     if (parent) DestroyWindow(parent);

@@ -1,5 +1,5 @@
 // The polling loop against real named mappings and a real (hidden) main window.
-#include "telemetry/win32/polling_loop.h"
+#include "shell/win32/polling_loop.h"
 
 #include <gtest/gtest.h>
 #include <mmsystem.h>
@@ -159,7 +159,6 @@ class LoopRun : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetProgramState();
-    WaitingTextPending = true;
     window = CreateHiddenMainWindow();
     ASSERT_NE(window, nullptr);
     guiThread = GetCurrentThreadId();
@@ -168,7 +167,7 @@ class LoopRun : public ::testing::Test {
     if (IsWindow(window)) DestroyWindow(window);
     DrainMessages();
     DeleteSettingsKey();
-    Settings = SettingsValues{};
+    ResetBaseState();
   }
   HWND window = nullptr;
   DWORD guiThread = 0;

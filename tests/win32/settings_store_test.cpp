@@ -17,7 +17,7 @@ class SettingsStore : public ::testing::Test {
   }
   void TearDown() override {
     DeleteSettingsKey();
-    Settings = SettingsValues{};
+    ResetBaseState();
   }
 
   static void Store(const wchar_t* name, DWORD type, const void* bytes, DWORD size) {
@@ -94,7 +94,7 @@ TEST_F(SettingsStore, ValuesOfAnyTypeTakenByTheirBytes) {
   };
   for (const Case& c : cases) {
     DeleteSettingsKey();
-    Settings = SettingsValues{};
+    ResetBaseState();
     Store(L"Columns", c.type, c.bytes.data(), DWORD(c.bytes.size()));
     WINDOWPLACEMENT placement{};
     LoadSettings(SW_SHOWNORMAL, placement);

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "../telemetry/utf8_cases.h"
-#include "telemetry/utf8.h"
+#include "../base/utf8_cases.h"
+#include "base/utf8.h"
 
 static_assert(sizeof(wchar_t) == sizeof(char16_t), "UTF-16 text is passed to the API as wchar_t");
 

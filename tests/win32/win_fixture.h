@@ -7,10 +7,10 @@
 #include <string>
 
 #include "../common/settings_key.h"
+#include "base/settings_values.h"
 #include "monitor/monitor.h"
 #include "monitor/race_stats.h"
 #include "monitor/win32/status_bar_sink.h"
-#include "shell/settings.h"
 #include "shell/win32/app.h"
 #include "shell/win32/main_window.h"
 #include "table/export.h"
@@ -19,14 +19,12 @@
 
 // Every test starts from the program's state at process start and an empty registry key.
 inline void ResetProgramState() {
-  AppInstance = GetModuleHandleW(nullptr);
   DeleteSettingsKey();
-  Settings = SettingsValues{};
-  Monitor = MonitorState{};
-  RaceStats = RaceStatistics{};
-  ColumnCursor = 0;
-  Sorting = SortState{};
-  ExportFilterIndex = 1;
+  ResetBaseState();
+  ResetTableState();
+  ResetMonitorState();
+  ResetShellState();
+  AppInstance = GetModuleHandleW(nullptr);
 }
 
 // Registers the class once per process, like the program's start-up.

@@ -4,8 +4,6 @@
 
 #include <cwchar>
 
-#include "shell/win32/main_window.h"
-
 static_assert(sizeof(wchar_t) == sizeof(char16_t), "UTF-16 text passes between core and Windows as is");
 
 StatusBarSink StatusBarView;
@@ -23,34 +21,8 @@ constexpr int kReadBackUnits = 258;
 
 constexpr Gauge kGauges[] = {Gauge::Steering, Gauge::Throttle, Gauge::Rumble};
 
-HWND GaugeWindow(Gauge gauge) {
-  switch (gauge) {
-    case Gauge::Steering: return SteeringGauge;
-    case Gauge::Throttle: return ThrottleGauge;
-    case Gauge::Rumble: return RumbleGauge;
-  }
-  return nullptr;
-}
-
 int GaugeIndex(Gauge gauge) { return static_cast<int>(gauge); }
 uint32_t GaugeBit(Gauge gauge) { return 1u << GaugeIndex(gauge); }
-
-bool TipHolds(int part, const wchar_t* tip) {
-  wchar_t held[kReadBackUnits] = L"";
-  SendMessageW(StatusBar, SB_GETTIPTEXTW, MAKEWPARAM(part, kReadBackUnits), reinterpret_cast<LPARAM>(held));
-  held[kReadBackUnits - 1] = 0;
-  return std::wcscmp(held, tip) == 0;
-}
-
-// The part's text as drawn with drawing type 0, the only one the read-outs use.
-bool TextHolds(int part, const wchar_t* text) {
-  const LRESULT lengthAndType = SendMessageW(StatusBar, SB_GETTEXTLENGTHW, part, 0);
-  if (HIWORD(lengthAndType) != 0 || LOWORD(lengthAndType) != std::wcslen(text)) return false;
-  wchar_t held[kReadBackUnits] = L"";
-  if (LOWORD(lengthAndType) >= kReadBackUnits) return false;
-  SendMessageW(StatusBar, SB_GETTEXTW, part, reinterpret_cast<LPARAM>(held));
-  return std::wcscmp(held, text) == 0;
-}
 
 void CALLBACK FrameDue(HWND window, UINT, UINT_PTR timer, DWORD) {
   KillTimer(window, timer);
@@ -59,10 +31,36 @@ void CALLBACK FrameDue(HWND window, UINT, UINT_PTR timer, DWORD) {
 
 }  // namespace
 
+HWND StatusBarSink::GaugeWindow(Gauge gauge) const {
+  switch (gauge) {
+    case Gauge::Steering: return steering;
+    case Gauge::Throttle: return throttle;
+    case Gauge::Rumble: return rumble;
+  }
+  return nullptr;
+}
+
+bool StatusBarSink::TipHolds(int part, const wchar_t* tip) const {
+  wchar_t held[kReadBackUnits] = L"";
+  SendMessageW(statusBar, SB_GETTIPTEXTW, MAKEWPARAM(part, kReadBackUnits), reinterpret_cast<LPARAM>(held));
+  held[kReadBackUnits - 1] = 0;
+  return std::wcscmp(held, tip) == 0;
+}
+
+// The part's text as drawn with drawing type 0, the only one the read-outs use.
+bool StatusBarSink::TextHolds(int part, const wchar_t* text) const {
+  const LRESULT lengthAndType = SendMessageW(statusBar, SB_GETTEXTLENGTHW, part, 0);
+  if (HIWORD(lengthAndType) != 0 || LOWORD(lengthAndType) != std::wcslen(text)) return false;
+  wchar_t held[kReadBackUnits] = L"";
+  if (LOWORD(lengthAndType) >= kReadBackUnits) return false;
+  SendMessageW(statusBar, SB_GETTEXTW, part, reinterpret_cast<LPARAM>(held));
+  return std::wcscmp(held, text) == 0;
+}
+
 // Changes waiting for a status bar that is gone (a window closed and made anew) are dropped.
 void StatusBarSink::FollowStatusBar() {
-  if (boundTo_ == StatusBar) return;
-  boundTo_ = StatusBar;
+  if (boundTo_ == statusBar) return;
+  boundTo_ = statusBar;
   timerOn_ = nullptr;  // a timer dies with its window
   changedParts_ = changedGauges_ = 0;
 }
@@ -71,7 +69,7 @@ void StatusBarSink::Changed(uint32_t parts, uint32_t gauges) {
   changedParts_ |= parts;
   changedGauges_ |= gauges;
   if (timerOn_) return;
-  timerOn_ = SetTimer(StatusBar, kFrameTimer, kFrameDelayMs, FrameDue) ? StatusBar : nullptr;
+  timerOn_ = SetTimer(statusBar, kFrameTimer, kFrameDelayMs, FrameDue) ? statusBar : nullptr;
   // Without a timer the change is drawn at once rather than left behind.
   if (!timerOn_) DrawChanges();
 }
@@ -82,28 +80,28 @@ void StatusBarSink::DrawChanges() {
   timerOn_ = nullptr;
   const uint32_t parts = changedParts_, gauges = changedGauges_;
   changedParts_ = changedGauges_ = 0;
-  if (parts && StatusBar) {
+  if (parts && statusBar) {
     // A status bar draws a part at once whenever its text changes. With WS_VISIBLE off for
     // the moment (unlike WM_SETREDRAW, which would also drop whatever else waits to be
     // drawn) the texts go in without that, and one redraw then covers the changed parts,
     // not the box around them: the status bar draws every part that the region touches.
-    const LONG_PTR style = GetWindowLongPtrW(StatusBar, GWL_STYLE);
-    if (style & WS_VISIBLE) SetWindowLongPtrW(StatusBar, GWL_STYLE, style & ~WS_VISIBLE);
+    const LONG_PTR style = GetWindowLongPtrW(statusBar, GWL_STYLE);
+    if (style & WS_VISIBLE) SetWindowLongPtrW(statusBar, GWL_STYLE, style & ~WS_VISIBLE);
     for (int part = 0; part < kStatusPartCount; ++part) {
       if (parts & (1u << part))
-        SendMessageW(StatusBar, SB_SETTEXTW, part, reinterpret_cast<LPARAM>(partText_[part]));  // drawing type 0
+        SendMessageW(statusBar, SB_SETTEXTW, part, reinterpret_cast<LPARAM>(partText_[part]));  // drawing type 0
     }
-    if (style & WS_VISIBLE) SetWindowLongPtrW(StatusBar, GWL_STYLE, style);
+    if (style & WS_VISIBLE) SetWindowLongPtrW(statusBar, GWL_STYLE, style);
     HRGN region = CreateRectRgn(0, 0, 0, 0);
     for (int part = 0; part < kStatusPartCount; ++part) {
       RECT r;
-      if (!(parts & (1u << part)) || !SendMessageW(StatusBar, SB_GETRECT, part, reinterpret_cast<LPARAM>(&r)))
+      if (!(parts & (1u << part)) || !SendMessageW(statusBar, SB_GETRECT, part, reinterpret_cast<LPARAM>(&r)))
         continue;
       HRGN piece = CreateRectRgnIndirect(&r);
       CombineRgn(region, region, piece, RGN_OR);
       DeleteObject(piece);
     }
-    RedrawWindow(StatusBar, nullptr, region, RDW_INVALIDATE | RDW_UPDATENOW);
+    RedrawWindow(statusBar, nullptr, region, RDW_INVALIDATE | RDW_UPDATENOW);
     DeleteObject(region);
   }
   for (Gauge gauge : kGauges) {
@@ -120,11 +118,11 @@ void StatusBarSink::DrawChanges() {
 // The tip draws nothing until the pointer rests on the part: it is set at once. The text
 // waits for the frame, unless the part already holds or awaits it.
 void StatusBarSink::SetPartTexts(int part, const char16_t* tip, const char16_t* text) {
-  if (!StatusBar || part < 0 || part >= kStatusPartCount) return;
+  if (!statusBar || part < 0 || part >= kStatusPartCount) return;
   FollowStatusBar();
   const wchar_t* wideTip = reinterpret_cast<const wchar_t*>(tip);
   const wchar_t* wideText = reinterpret_cast<const wchar_t*>(text);
-  if (!TipHolds(part, wideTip)) SendMessageW(StatusBar, SB_SETTIPTEXTW, part, reinterpret_cast<LPARAM>(wideTip));
+  if (!TipHolds(part, wideTip)) SendMessageW(statusBar, SB_SETTIPTEXTW, part, reinterpret_cast<LPARAM>(wideTip));
   const bool waiting = (changedParts_ & (1u << part)) != 0;
   if (waiting ? std::wcscmp(partText_[part], wideText) == 0 : TextHolds(part, wideText)) return;
   std::wcsncpy(partText_[part], wideText, 255);
@@ -136,23 +134,23 @@ bool StatusBarSink::HasGauge(Gauge gauge) { return GaugeWindow(gauge) != nullptr
 
 // The trackbar takes its values at once without drawing; the frame draws it once.
 void StatusBarSink::SetSteering(int selStart, int selEnd, int position) {
-  if (!SteeringGauge) return;
+  if (!steering) return;
   FollowStatusBar();
-  if (SendMessageW(SteeringGauge, TBM_GETSELSTART, 0, 0) == selStart &&
-      SendMessageW(SteeringGauge, TBM_GETSELEND, 0, 0) == selEnd &&
-      SendMessageW(SteeringGauge, TBM_GETPOS, 0, 0) == position)
+  if (SendMessageW(steering, TBM_GETSELSTART, 0, 0) == selStart &&
+      SendMessageW(steering, TBM_GETSELEND, 0, 0) == selEnd &&
+      SendMessageW(steering, TBM_GETPOS, 0, 0) == position)
     return;
-  SendMessageW(SteeringGauge, TBM_SETSELSTART, FALSE, selStart);
-  SendMessageW(SteeringGauge, TBM_SETSELEND, FALSE, selEnd);
-  SendMessageW(SteeringGauge, TBM_SETPOS, FALSE, position);
+  SendMessageW(steering, TBM_SETSELSTART, FALSE, selStart);
+  SendMessageW(steering, TBM_SETSELEND, FALSE, selEnd);
+  SendMessageW(steering, TBM_SETPOS, FALSE, position);
   Changed(0, GaugeBit(Gauge::Steering));
 }
 
 void StatusBarSink::ClearSteering() {
-  if (!SteeringGauge) return;
+  if (!steering) return;
   FollowStatusBar();
-  SendMessageW(SteeringGauge, TBM_CLEARSEL, FALSE, 0);
-  SendMessageW(SteeringGauge, TBM_SETPOS, FALSE, 0);
+  SendMessageW(steering, TBM_CLEARSEL, FALSE, 0);
+  SendMessageW(steering, TBM_SETPOS, FALSE, 0);
   Changed(0, GaugeBit(Gauge::Steering));
 }
 

@@ -16,6 +16,12 @@
 // draw nothing until shown, and the trackbar, which is told not to redraw, are set at once.
 class StatusBarSink : public StatusSink {
  public:
+  // The controls written to; null ones are skipped (a gauge that could not be created).
+  HWND statusBar = nullptr;
+  HWND steering = nullptr;
+  HWND throttle = nullptr;
+  HWND rumble = nullptr;
+
   void SetPartTexts(int part, const char16_t* tip, const char16_t* text) override;
   bool HasGauge(Gauge gauge) override;
   void SetSteering(int selStart, int selEnd, int position) override;
@@ -29,6 +35,9 @@ class StatusBarSink : public StatusSink {
   bool ChangesPending() const { return changedParts_ != 0 || changedGauges_ != 0; }
 
  private:
+  HWND GaugeWindow(Gauge gauge) const;
+  bool TipHolds(int part, const wchar_t* tip) const;
+  bool TextHolds(int part, const wchar_t* text) const;
   void FollowStatusBar();
   void Changed(uint32_t parts, uint32_t gauges);
 
@@ -40,5 +49,5 @@ class StatusBarSink : public StatusSink {
   int progress_[3] = {};                          // the position each changed progress bar is to show
 };
 
-// The one status display of the program; the main window points Outputs.StatusBar at it.
+// The one status display of the program; the main window binds it to its controls.
 extern StatusBarSink StatusBarView;

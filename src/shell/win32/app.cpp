@@ -2,11 +2,17 @@
 
 #include "resource.h"
 #include "shell/win32/main_window.h"
+#include "shell/win32/polling_loop.h"
 #include "shell/win32/settings_store.h"
 
 HINSTANCE AppInstance = nullptr;
 wchar_t WindowTitle[256] = L"";
 wchar_t WindowClassName[256] = L"";
+
+void ResetShellState() {
+  AppInstance = nullptr;
+  WaitingTextPending = true;
+}
 
 void ReadScreenDpi() {
   HDC screen = GetDC(nullptr);

@@ -14,6 +14,9 @@ void ReadScreenDpi();
 void LoadWindowStrings(HINSTANCE instance);
 // Registers the main window class with MainWindowProc. Zero on failure.
 ATOM RegisterMainWindowClass(HINSTANCE instance);
+// Back to the shell's state at process start: no module stored, the waiting text pending.
+void ResetShellState();
+
 // Stores AppInstance, loads the settings, creates the main window and places or shows it.
 // Nonzero when the main window exists.
 BOOL CreateMainWindow(HINSTANCE instance, int showCmd);

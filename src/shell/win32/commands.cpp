@@ -13,6 +13,7 @@
 #include "table/export.h"
 #include "table/race_table.h"
 #include "table/win32/export_file.h"
+#include "table/win32/list_view_table.h"
 
 static TableCounts CountRaceTable() {
   TableCounts counts;
@@ -24,26 +25,6 @@ static TableCounts CountRaceTable() {
   return counts;
 }
 
-// Fits every column at once; a temporary last column takes the stretch that the header fit
-// gives to the last column of a list view.
-static void AutofitAllColumns() {
-  const int columns = CountRaceTable().columns;
-  if (columns <= 0) return;
-  SendMessageW(RaceTable, WM_SETREDRAW, FALSE, 0);
-  LVCOLUMNW temporary = {};
-  SendMessageW(RaceTable, LVM_INSERTCOLUMNW, columns, reinterpret_cast<LPARAM>(&temporary));
-  for (int i = 0;; ++i) {
-    if (!SendMessageW(RaceTable, LVM_SETCOLUMNWIDTH, i, LVSCW_AUTOSIZE_USEHEADER)) break;
-    const int headerWidth = int(SendMessageW(RaceTable, LVM_GETCOLUMNWIDTH, i, 0));
-    SendMessageW(RaceTable, LVM_SETCOLUMNWIDTH, i, LVSCW_AUTOSIZE);
-    const int cellWidth = int(SendMessageW(RaceTable, LVM_GETCOLUMNWIDTH, i, 0));
-    if (cellWidth < headerWidth) SendMessageW(RaceTable, LVM_SETCOLUMNWIDTH, i, MAKELPARAM(headerWidth, 0));
-  }
-  SendMessageW(RaceTable, LVM_DELETECOLUMN, columns, 0);
-  SendMessageW(RaceTable, WM_SETREDRAW, TRUE, 0);
-  RedrawWindow(RaceTable, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
-}
-
 static void SetRowSelected(int row, bool selected) {
   LVITEMW item = {};
   item.stateMask = LVIS_SELECTED;
@@ -52,9 +33,9 @@ static void SetRowSelected(int row, bool selected) {
 }
 
 static void ExportCommand(HWND mainWindow) {
-  if (!ChooseExportFile(mainWindow)) return;
+  if (!ChooseExportFile(mainWindow, AppInstance)) return;
   HCURSOR previous = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
-  ExportRaceTable(mainWindow, ExportFilterIndex == 2);
+  ExportRaceTable(mainWindow, Outputs.RaceTable, Exporting.ExportFilterIndex == 2);
   SetCursor(previous);
 }
 
@@ -106,7 +87,7 @@ void RunCommand(HWND mainWindow, unsigned command) {
       Settings.AutoDelete = Settings.AutoDelete ? 0 : 1;
       break;
     case IDM_AUTOFIT:
-      if (RaceTable) AutofitAllColumns();
+      if (RaceTable) RaceTableView.FitAllColumns();
       break;
     default:
       Settings.Columns ^= ColumnBitForCommand(command);  // the column commands; 0 for any other id

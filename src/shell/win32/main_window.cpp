@@ -9,6 +9,7 @@
 #include "monitor/win32/measurement_system.h"
 #include "monitor/win32/status_bar_sink.h"
 #include "resource.h"
+#include "shell/win32/app.h"
 #include "shell/win32/commands.h"
 #include "shell/win32/settings_store.h"
 #include "shell/window_layout.h"
@@ -28,6 +29,14 @@ void BindRaceTable() {
   RaceTableView.listView = RaceTable;
   Outputs.RaceTable = &RaceTableView;
   Outputs.LocalClock = &LocalClockView;
+}
+
+void BindStatusBar() {
+  StatusBarView.statusBar = StatusBar;
+  StatusBarView.steering = SteeringGauge;
+  StatusBarView.throttle = ThrottleGauge;
+  StatusBarView.rumble = RumbleGauge;
+  Outputs.StatusBar = &StatusBarView;
 }
 
 static HWND CreateChild(const wchar_t* className, DWORD style, HWND parent, int id, HINSTANCE instance) {
@@ -84,7 +93,6 @@ static LRESULT CreateControls(HWND window, const CREATESTRUCTW* create) {
   int parts[kStatusPartCount];
   for (int i = 0; i < kStatusPartCount; ++i) parts[i] = edges[i];
   SendMessageW(StatusBar, SB_SETPARTS, kStatusPartCount, reinterpret_cast<LPARAM>(parts));
-  Outputs.StatusBar = &StatusBarView;
 
   SteeringGauge = CreateChild(TRACKBAR_CLASSW,
                               WS_CHILD | WS_VISIBLE | WS_DISABLED | TBS_HORZ | TBS_BOTH | TBS_NOTICKS |
@@ -99,6 +107,7 @@ static LRESULT CreateControls(HWND window, const CREATESTRUCTW* create) {
   ThrottleGauge = CreateProgressGauge(IDC_THROTTLE, instance);
   RumbleGauge = CreateProgressGauge(IDC_RUMBLE, instance);
   if (RumbleGauge) SendMessageW(RumbleGauge, PBM_SETBARCOLOR, 0, RGB(255, 51, 51));
+  BindStatusBar();
   return 0;
 }
 
@@ -115,10 +124,10 @@ static void LayOut(WPARAM sizeType, int width, int height) {
   RECT bar{};
   GetWindowRect(StatusBar, &bar);
   RECT part;
-  if (PlaceGauge(SteeringGauge, 10, part))
+  if (PlaceGauge(SteeringGauge, kPartSteering, part))
     SendMessageW(SteeringGauge, TBM_SETTHUMBLENGTH, SteeringThumbLength(part.top, part.bottom), 0);
-  PlaceGauge(ThrottleGauge, 11, part);
-  PlaceGauge(RumbleGauge, 12, part);
+  PlaceGauge(ThrottleGauge, kPartThrottle, part);
+  PlaceGauge(RumbleGauge, kPartRumble, part);
   MoveWindow(RaceTable, 0, 0, width, RaceTableHeight(height, bar.bottom - bar.top), TRUE);
 }
 
@@ -159,7 +168,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
       return 0;
     case WM_NOTIFY: {
       NMHDR* header = reinterpret_cast<NMHDR*>(lParam);
-      if (header && header->idFrom == IDC_RACE_LIST) return HandleRaceTableNotify(header);
+      if (header && header->idFrom == IDC_RACE_LIST) return HandleRaceTableNotify(header, AppInstance);
       return 0;
     }
     case WM_CONTEXTMENU:

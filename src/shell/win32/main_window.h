@@ -18,3 +18,5 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
 
 // Binds the race-table model to the list view once it exists.
 void BindRaceTable();
+// Binds the status display to the status bar and whichever gauges exist.
+void BindStatusBar();

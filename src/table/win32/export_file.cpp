@@ -5,42 +5,40 @@
 #include <cwchar>
 #include <string>
 
-#include "monitor/format.h"
-#include "monitor/monitor.h"
+#include "base/format_text.h"
 #include "resource.h"
 #include "table/export.h"
 
 static_assert(sizeof(wchar_t) == sizeof(char16_t), "UTF-16 text is passed to the API as is");
 static wchar_t* Wide(char16_t* text) { return reinterpret_cast<wchar_t*>(text); }
 
-int ChooseExportFile(HWND owner) {
+int ChooseExportFile(HWND owner, HINSTANCE instance) {
   wchar_t filter[512] = {};
-  HINSTANCE instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(owner, GWLP_HINSTANCE));
   LoadStringW(instance, IDS_EXPORT_FILTER, filter, 512);
   for (wchar_t& c : filter) {
     if (c == L'|') c = 0;
   }
   char16_t folder[kPathUnits];
-  const bool hasFolder = ExportInitialFolder(Monitor.ExportFileName, folder);
+  const bool hasFolder = ExportInitialFolder(Exporting.ExportFileName, folder);
   char16_t file[kPathUnits];
-  ExportProposedName(Monitor.ExportFileName, ExportFilterIndex, file);
+  ExportProposedName(Exporting.ExportFileName, Exporting.ExportFilterIndex, file);
 
   OPENFILENAMEW dialog = {};
   dialog.lStructSize = sizeof dialog;
   dialog.hwndOwner = owner;
   dialog.lpstrFilter = filter;
-  dialog.nFilterIndex = DWORD(ExportFilterIndex);
+  dialog.nFilterIndex = DWORD(Exporting.ExportFilterIndex);
   dialog.lpstrFile = Wide(file);
   dialog.nMaxFile = kPathUnits;
   dialog.lpstrInitialDir = hasFolder ? Wide(folder) : nullptr;
   dialog.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST;
-  dialog.lpstrDefExt = ExportFilterIndex == 2 ? L"csv" : L"txt";
+  dialog.lpstrDefExt = Exporting.ExportFilterIndex == 2 ? L"csv" : L"txt";
   if (!GetSaveFileNameW(&dialog)) return 0;
 
   size_t n = 0;
-  for (; n < kPathUnits - 1 && file[n] != 0; ++n) Monitor.ExportFileName[n] = file[n];
-  Monitor.ExportFileName[n] = 0;
-  ExportFilterIndex = int(dialog.nFilterIndex);
+  for (; n < kPathUnits - 1 && file[n] != 0; ++n) Exporting.ExportFileName[n] = file[n];
+  Exporting.ExportFileName[n] = 0;
+  Exporting.ExportFilterIndex = int(dialog.nFilterIndex);
   return 1;
 }
 
@@ -91,11 +89,11 @@ static DWORD ReplaceFileWithBytes(const wchar_t* path, const std::string& bytes)
   return error;
 }
 
-int ExportRaceTable(HWND owner, bool csv) {
-  if (!Outputs.RaceTable) return 0;
+int ExportRaceTable(HWND owner, TableModel* table, bool csv) {
+  if (!table) return 0;
   std::string bytes;
-  WriteRaceTable(Outputs.RaceTable, csv, bytes);
-  const wchar_t* path = Wide(Monitor.ExportFileName);
+  WriteRaceTable(table, csv, bytes);
+  const wchar_t* path = Wide(Exporting.ExportFileName);
   const DWORD error = ReplaceFileWithBytes(path, bytes);
   if (error != ERROR_SUCCESS) {
     ReportExportFailure(owner, path, error);

@@ -8,8 +8,6 @@
 
 #include <algorithm>
 
-#include "table/sort_edit.h"
-
 static_assert(sizeof(wchar_t) == sizeof(char16_t), "UTF-16 text passes between core and Windows as is");
 
 ListViewTable RaceTableView;
@@ -203,7 +201,7 @@ void ListViewTable::FitColumn(int column) {
       return;
     }
   }
-  FullFit(column);
+  FullFit(column, column);
 }
 
 int ListViewTable::ColumnWidth(int column) {
@@ -217,17 +215,17 @@ static int CALLBACK CompareByRank(LPARAM position1, LPARAM position2, LPARAM) {
   return (*SortRanks)[size_t(position1)] - (*SortRanks)[size_t(position2)];
 }
 
-// The order is worked out with CompareRaceCells while the rows still stand where they are:
+// The order is worked out with the comparison while the rows still stand where they are:
 // a list view hands row positions to LVM_SORTITEMSEX's comparison while it is moving the rows
 // (Wine does), so cells read by position in the middle of its sort can belong to other rows.
 // The list view then only moves the rows, each carrying its position before the sort as item
 // data for the time of the sort; the race numbers are put back afterwards.
-bool ListViewTable::SortRows(intptr_t sortParam) {
+bool ListViewTable::SortRows(RowComparison compare, intptr_t sortParam) {
   const int rows = RowCount();
   std::vector<int> order(size_t(rows > 0 ? rows : 0));
   for (int r = 0; r < rows; ++r) order[size_t(r)] = r;
   std::stable_sort(order.begin(), order.end(),
-                   [&](int a, int b) { return CompareRaceCells(this, a, b, sortParam) < 0; });
+                   [&](int a, int b) { return compare(this, a, b, sortParam) < 0; });
   std::vector<int> ranks(order.size());
   for (size_t i = 0; i < order.size(); ++i) ranks[size_t(order[i])] = int(i);
 
@@ -255,37 +253,43 @@ bool ListViewTable::SortRows(intptr_t sortParam) {
   return sorted;
 }
 
-// The list view's own measurement: the title fit and the cells fit, with a temporary last
-// column in place, because the list view gives a last column fitted to its title all the
-// remaining width of the control.
-void ListViewTable::FullFit(int column) {
+// The list view's own measurement of columns first to last: for each the title fit and the
+// cells fit, with a temporary last column in place, because the list view gives a last column
+// fitted to its title all the remaining width of the control.
+void ListViewTable::FullFit(int first, int last) {
   const int columns = ColumnCount();
   SendMessageW(listView, WM_SETREDRAW, FALSE, 0);
   LVCOLUMNW temporary{};
   bool inserted =
       SendMessageW(listView, LVM_INSERTCOLUMNW, columns, reinterpret_cast<LPARAM>(&temporary)) == columns;
 
-  SendMessageW(listView, LVM_SETCOLUMNWIDTH, column, MAKELPARAM(LVSCW_AUTOSIZE_USEHEADER, 0));
-  const int titleWidth = ColumnWidth(column);
-  SendMessageW(listView, LVM_SETCOLUMNWIDTH, column, MAKELPARAM(LVSCW_AUTOSIZE, 0));
-  const int cellsWidth = ColumnWidth(column);
-  if (cellsWidth < titleWidth) SetWidth(listView, column, titleWidth);
-
   if (inserted && cellMargin_ < 0) {
     // The temporary column's cells are all empty: its cells fit is the margin alone.
     SendMessageW(listView, LVM_SETCOLUMNWIDTH, columns, MAKELPARAM(LVSCW_AUTOSIZE, 0));
     cellMargin_ = ColumnWidth(columns);
   }
+  for (int column = first; column <= last; ++column) {
+    SendMessageW(listView, LVM_SETCOLUMNWIDTH, column, MAKELPARAM(LVSCW_AUTOSIZE_USEHEADER, 0));
+    const int titleWidth = ColumnWidth(column);
+    SendMessageW(listView, LVM_SETCOLUMNWIDTH, column, MAKELPARAM(LVSCW_AUTOSIZE, 0));
+    const int cellsWidth = ColumnWidth(column);
+    if (cellsWidth < titleWidth) SetWidth(listView, column, titleWidth);
+    if (column > 0 && column < static_cast<int>(fits_.size())) {
+      ColumnFit& fit = fits_[column];
+      fit.width = ColumnWidth(column);
+      fit.cellsWidth = cellsWidth;
+      fit.known = inserted && cellMargin_ >= 0;
+    }
+  }
   SendMessageW(listView, LVM_DELETECOLUMN, columns, 0);
   SendMessageW(listView, WM_SETREDRAW, TRUE, 0);
   RedrawWindow(listView, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+}
 
-  if (column > 0 && column < static_cast<int>(fits_.size())) {
-    ColumnFit& fit = fits_[column];
-    fit.width = ColumnWidth(column);
-    fit.cellsWidth = cellsWidth;
-    fit.known = inserted && cellMargin_ >= 0;
-  }
+void ListViewTable::FitAllColumns() {
+  SyncFits();
+  const int columns = ColumnCount();
+  if (columns > 0) FullFit(0, columns - 1);
 }
 
 // What LVSCW_AUTOSIZE gives a column whose widest cell is `text`.

@@ -26,7 +26,9 @@ class ListViewTable : public TableModel {
   void SetHeaderFormat(int column, int format) override;
   void FitColumn(int column) override;
   int ColumnWidth(int column) override;
-  bool SortRows(intptr_t sortParam) override;
+  bool SortRows(RowComparison compare, intptr_t sortParam) override;
+  // Every column as wide as the wider of its title and its widest cell, in one measurement.
+  void FitAllColumns();
 
  private:
   // What the last full measurement of a column found, kept so that a cell written into a
@@ -38,7 +40,7 @@ class ListViewTable : public TableModel {
   };
   void SyncFits();
   void ForgetFits();
-  void FullFit(int column);
+  void FullFit(int first, int last);
   int CellFitWidth(const wchar_t* text);
 
   std::vector<ColumnFit> fits_;

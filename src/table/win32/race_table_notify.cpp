@@ -3,15 +3,14 @@
 #include <commctrl.h>
 
 #include "resource.h"
-#include "shell/win32/app.h"
 #include "table/sort_edit.h"
 #include "table/win32/list_view_table.h"
 
-LRESULT HandleRaceTableNotify(NMHDR* header) {
+LRESULT HandleRaceTableNotify(NMHDR* header, HINSTANCE instance) {
   switch (header->code) {
     case LVN_GETEMPTYMARKUP: {
       auto* markup = reinterpret_cast<NMLVEMPTYMARKUP*>(header);
-      return LoadStringW(AppInstance, IDS_EMPTY_TABLE, markup->szMarkup, L_MAX_URL_LENGTH - 1) > 0 ? 1 : 0;
+      return LoadStringW(instance, IDS_EMPTY_TABLE, markup->szMarkup, L_MAX_URL_LENGTH - 1) > 0 ? 1 : 0;
     }
     case LVN_BEGINLABELEDITW:
       if (HWND edit = reinterpret_cast<HWND>(SendMessageW(header->hwndFrom, LVM_GETEDITCONTROL, 0, 0))) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <windows.h>
 
-// The race table's notifications: empty-table prompt, label editing and header clicks.
-LRESULT HandleRaceTableNotify(NMHDR* header);
+// The race table's notifications: empty-table prompt (a string of `instance`), label editing
+// and header clicks.
+LRESULT HandleRaceTableNotify(NMHDR* header, HINSTANCE instance);

@@ -1,5 +1,5 @@
-// The program's only loop: window messages, then one consistent copy of the telemetry block
-// or one attempt to attach to the game's shared memory, then a sleep of SuspendPeriod.
+// The link to the game's shared memory: attaching to it and taking consistent copies of the
+// telemetry block that the game rewrites from its own process.
 #pragma once
 #include <windows.h>
 
@@ -18,9 +18,6 @@ struct TelemetryLink {
 // until the next cycle, so that a writer that never pauses cannot stall the window.
 constexpr int kConsistentCopyTries = 64;
 
-// Set until the loop first shows "Waiting for the game...".
-extern bool WaitingTextPending;
-
 // One attach attempt: opens the mapping object if needed, then maps a read-only view of its
 // first 4096 bytes. A view that does not span a whole readable block is given back.
 void AttachTelemetry(TelemetryLink& link);
@@ -28,10 +25,3 @@ void ReleaseTelemetry(TelemetryLink& link);
 // Copies the block while UpdateCounter reads the same before and after. False when every
 // try was torn by a concurrent publication.
 bool TakeConsistentCopy(const uint8_t* view, TelemetryBlock& out);
-// The waiting text in status part 0, once per run, while unattached and the status bar exists.
-void ShowWaitingText(const TelemetryLink& link);
-// Accelerators for the race table or the status bar are meant for the main window.
-HWND AcceleratorTarget(const MSG& message);
-
-// Runs until the quit message and returns its code.
-int PollingLoop();

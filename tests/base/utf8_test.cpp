@@ -1,4 +1,4 @@
-#include "telemetry/utf8.h"
+#include "base/utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -53,3 +53,10 @@ TEST(Utf8ToUtf16, CutsAt255UnitsAndKeepsPairsWhole) {
 }
 
 }  // namespace
+
+TEST(Utf16ToUtf8, EncodesPairsAndReplacesLoneSurrogates) {
+  std::string bytes;
+  const char16_t text[] = {u'A', 0x00E9, 0x20AC, 0xD83C, 0xDFC1, 0xD800, u'B', 0xDC00, 0};
+  AppendUtf8(bytes, text);
+  EXPECT_EQ(bytes, "A\xC3\xA9\xE2\x82\xAC\xF0\x9F\x8F\x81\xEF\xBF\xBD" "B\xEF\xBF\xBD");
+}

@@ -1,4 +1,4 @@
-#include "telemetry/utf8.h"
+#include "base/utf8.h"
 
 #include <cstdint>
 #include <cstring>
@@ -75,4 +75,36 @@ size_t Utf8ToUtf16(const char* utf8, size_t size, char16_t (&out)[kTextUnits]) {
   }
   out[n] = 0;
   return n;
+}
+
+// Encodes one code point, taking the low surrogate that follows a high one.
+size_t AppendCodePoint(std::string& bytes, const char16_t* text) {
+  uint32_t c = uint16_t(text[0]);
+  size_t used = 1;
+  if (c >= 0xD800 && c <= 0xDBFF && text[1] >= 0xDC00 && text[1] <= 0xDFFF) {
+    c = 0x10000 + ((c - 0xD800) << 10) + (uint16_t(text[1]) - 0xDC00);
+    used = 2;
+  } else if (c >= 0xD800 && c <= 0xDFFF) {
+    c = 0xFFFD;  // a surrogate without its partner has no UTF-8 form
+  }
+  if (c < 0x80) {
+    bytes += char(c);
+  } else if (c < 0x800) {
+    bytes += char(0xC0 | (c >> 6));
+    bytes += char(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    bytes += char(0xE0 | (c >> 12));
+    bytes += char(0x80 | ((c >> 6) & 0x3F));
+    bytes += char(0x80 | (c & 0x3F));
+  } else {
+    bytes += char(0xF0 | (c >> 18));
+    bytes += char(0x80 | ((c >> 12) & 0x3F));
+    bytes += char(0x80 | ((c >> 6) & 0x3F));
+    bytes += char(0x80 | (c & 0x3F));
+  }
+  return used;
+}
+
+void AppendUtf8(std::string& bytes, const char16_t* text) {
+  for (size_t i = 0; text[i] != 0;) i += AppendCodePoint(bytes, text + i);
 }

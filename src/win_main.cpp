@@ -1,9 +1,10 @@
+// The program's entry: start-up in order, then the polling loop until the main window closes.
 #include <windows.h>
 #include <commctrl.h>
 
 #include "monitor/win32/measurement_system.h"
 #include "shell/win32/app.h"
-#include "telemetry/win32/polling_loop.h"
+#include "shell/win32/polling_loop.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCmd) {
   ReadMeasurementSystem();

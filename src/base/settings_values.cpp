@@ -1,0 +1,5 @@
+#include "base/settings_values.h"
+
+SettingsValues Settings;
+
+void ResetBaseState() { Settings = SettingsValues{}; }

@@ -1,0 +1,59 @@
+#include "shell/win32/polling_loop.h"
+
+#include <mmsystem.h>
+
+#include "monitor/monitor.h"
+#include "resource.h"
+#include "shell/settings.h"
+#include "shell/win32/app.h"
+#include "shell/win32/main_window.h"
+
+bool WaitingTextPending = true;
+
+void ShowWaitingText(const TelemetryLink& link) {
+  if (!WaitingTextPending || link.view || !Outputs.StatusBar) return;
+  WaitingTextPending = false;
+  wchar_t text[kTextUnits];
+  if (LoadStringW(AppInstance, IDS_WAITING, text, kTextUnits) > 0)
+    SetStatusPartPlain(kPartGameState, reinterpret_cast<const char16_t*>(text));
+}
+
+HWND AcceleratorTarget(const MSG& message) {
+  if (message.hwnd && (message.hwnd == RaceTable || message.hwnd == StatusBar)) return GetParent(message.hwnd);
+  return message.hwnd;
+}
+
+int PollingLoop() {
+  SnapshotPair pair;
+  InitSnapshotPair(pair);
+
+  TIMECAPS caps;
+  if (timeGetDevCaps(&caps, sizeof caps) == TIMERR_NOERROR)
+    Settings.SuspendPeriod = ClampSuspendPeriod(Settings.SuspendPeriod, caps.wPeriodMin, caps.wPeriodMax);
+  const bool timerRaised = timeBeginPeriod(Settings.SuspendPeriod) == TIMERR_NOERROR;
+
+  HACCEL accelerators = LoadAcceleratorsW(AppInstance, MAKEINTRESOURCEW(IDR_MAIN));
+  TelemetryLink link;
+  MSG message;
+  for (;;) {
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      if (message.message == WM_QUIT) {
+        if (timerRaised) timeEndPeriod(Settings.SuspendPeriod);
+        ReleaseTelemetry(link);
+        return static_cast<int>(static_cast<uint32_t>(message.wParam));
+      }
+      if (!TranslateAcceleratorW(AcceleratorTarget(message), accelerators, &message)) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+      }
+    }
+    if (link.view) {
+      // A view mapped in an earlier cycle. A copy torn on every try waits for the next cycle.
+      if (TakeConsistentCopy(link.view, pair.current)) ProcessSnapshot(pair);
+    } else {
+      AttachTelemetry(link);
+      ShowWaitingText(link);
+    }
+    Sleep(Settings.SuspendPeriod);
+  }
+}
