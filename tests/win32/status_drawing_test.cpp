@@ -148,8 +148,13 @@ TEST_F(StatusDrawing, BurstReadsTheLastUpdateAndIsDrawnOnceAFrame) {
   }
   EXPECT_EQ(SendMessageW(ThrottleGauge, PBM_GETPOS, 0, 0), 97);
   EXPECT_EQ(SendMessageW(RumbleGauge, PBM_GETPOS, 0, 0), 50);
-  // One frame drew it all: the status bar once, each gauge once.
-  for (int p : Paints) EXPECT_EQ(p, 1);
+  // One frame drew it all: each part that changed once, each gauge once.
+  int changedParts = 0;
+  for (int part = 0; part < kStatusPartCount; ++part) changedParts += StatusText(part).empty() ? 0 : 1;
+  EXPECT_EQ(Paints[kBar], changedParts);
+  EXPECT_EQ(Paints[kSteering], 1);
+  EXPECT_EQ(Paints[kThrottle], 1);
+  EXPECT_EQ(Paints[kRumble], 1);
 }
 
 // Once the updates stop, the screen shows exactly what a full redraw would show.

@@ -80,29 +80,12 @@ void StatusBarSink::DrawChanges() {
   timerOn_ = nullptr;
   const uint32_t parts = changedParts_, gauges = changedGauges_;
   changedParts_ = changedGauges_ = 0;
-  if (parts && statusBar) {
-    // A status bar draws a part at once whenever its text changes. With WS_VISIBLE off for
-    // the moment (unlike WM_SETREDRAW, which would also drop whatever else waits to be
-    // drawn) the texts go in without that, and one redraw then covers the changed parts,
-    // not the box around them: the status bar draws every part that the region touches.
-    const LONG_PTR style = GetWindowLongPtrW(statusBar, GWL_STYLE);
-    if (style & WS_VISIBLE) SetWindowLongPtrW(statusBar, GWL_STYLE, style & ~WS_VISIBLE);
-    for (int part = 0; part < kStatusPartCount; ++part) {
-      if (parts & (1u << part))
-        SendMessageW(statusBar, SB_SETTEXTW, part, reinterpret_cast<LPARAM>(partText_[part]));  // drawing type 0
-    }
-    if (style & WS_VISIBLE) SetWindowLongPtrW(statusBar, GWL_STYLE, style);
-    HRGN region = CreateRectRgn(0, 0, 0, 0);
-    for (int part = 0; part < kStatusPartCount; ++part) {
-      RECT r;
-      if (!(parts & (1u << part)) || !SendMessageW(statusBar, SB_GETRECT, part, reinterpret_cast<LPARAM>(&r)))
-        continue;
-      HRGN piece = CreateRectRgnIndirect(&r);
-      CombineRgn(region, region, piece, RGN_OR);
-      DeleteObject(piece);
-    }
-    RedrawWindow(statusBar, nullptr, region, RDW_INVALIDATE | RDW_UPDATENOW);
-    DeleteObject(region);
+  // Each text draws its part as it goes in, the only drawing of that part in this frame.
+  // (Hiding the status bar around the texts and redrawing the changed parts in one paint
+  // measured a third dearer under Wine: a part costs the same drawn alone or with others.)
+  for (int part = 0; part < kStatusPartCount && statusBar; ++part) {
+    if (parts & (1u << part))
+      SendMessageW(statusBar, SB_SETTEXTW, part, reinterpret_cast<LPARAM>(partText_[part]));  // drawing type 0
   }
   for (Gauge gauge : kGauges) {
     HWND control = GaugeWindow(gauge);
