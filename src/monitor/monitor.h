@@ -23,7 +23,7 @@ struct MonitorState {
   uint32_t LastInterfaceVersion = 3;
   int32_t RaceNumber = 0;
   bool SummaryPending = false;
-  bool RaceWithoutRow = false;  // the running race's row could not be added: its cells go nowhere
+  bool RaceWithoutRow = false;  // the race's row was not added or was removed: its cells go nowhere
 };
 extern MonitorState Monitor;
 

@@ -23,8 +23,9 @@ int32_t WrappedDifference(int32_t a, int32_t b) {
   return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
 }
 
-// One cell of the race being recorded. A race whose row could not be added has no row of its
-// own, and its cells must not land in the previous race's row, so they are dropped.
+// One cell of the race being recorded. A race whose row could not be added, or whose row was
+// removed as incomplete, has no row of its own; its cells must not land in the previous
+// race's row, so they are dropped until the next race start.
 void WriteRaceCell(const char16_t* title, const char16_t* text) {
   if (Monitor.RaceWithoutRow) return;
   SetRaceCell(Outputs.RaceTable, Monitor.RaceNumber, title, text);
@@ -80,8 +81,13 @@ void RaceEnd(const SnapshotPair& pair) {
       CloseOpenIntervals(pair.current);
     } else if (Settings.AutoDelete != 0 && Outputs.RaceTable && !Monitor.RaceWithoutRow) {
       const int row = FindRaceRow(Outputs.RaceTable, Monitor.RaceNumber);
-      // The next race reuses the number of the one removed.
-      if (row != -1 && DeleteRaceRow(Outputs.RaceTable, row) && Monitor.RaceNumber > 0) Monitor.RaceNumber -= 1;
+      if (row != -1 && DeleteRaceRow(Outputs.RaceTable, row)) {
+        // The next race reuses the number of the one removed. The removed race may still pass
+        // checkpoints (its finish, or a run on from Finished); RaceNumber now names the
+        // previous race, so those cells go nowhere.
+        if (Monitor.RaceNumber > 0) Monitor.RaceNumber -= 1;
+        Monitor.RaceWithoutRow = true;
+      }
     }
   }
   RaceStats.FinishTransitions = Wrapped(RaceStats.FinishTransitions, 1);

@@ -81,7 +81,9 @@ bool ExportInitialFolder(const char16_t* exportFileName, char16_t (&folder)[kPat
   const size_t n = CopyPath(folder, exportFileName);
   for (size_t i = n; i-- > 0;) {
     if (folder[i] == u'\\') {
-      folder[i] = 0;
+      // A root keeps its backslash: "C:" would name the drive's current folder instead.
+      const bool root = i == 0 || (i == 2 && folder[1] == u':');
+      folder[root ? i + 1 : i] = 0;
       return true;
     }
   }

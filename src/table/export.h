@@ -27,7 +27,8 @@ void ProposeExportFileName(const char16_t* mapName);
 // Returns false without a table.
 bool WriteRaceTable(TableModel* table, bool csv, std::string& bytes);
 
-// The folder part of the remembered path (up to its last backslash); false when it has none.
+// The folder part of the remembered path (up to its last backslash, which a root such as
+// C:\ keeps); false when it has none.
 bool ExportInitialFolder(const char16_t* exportFileName, char16_t (&folder)[kPathUnits]);
 
 // The remembered path or map name (or "*"), cut at its last ".", with ".txt" or ".csv".

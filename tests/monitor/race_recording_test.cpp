@@ -405,6 +405,58 @@ TEST_F(RecordingTest, PercentagesRoundHalfAwayAndZeroRaceTimeGivesMinusOne) {
   }
 }
 
+// A race removed as incomplete may still pass checkpoints: its finish one update after the
+// state said Finished, or a run on from Finished back to Running. RaceNumber then names the
+// previous race, whose cells must stay as they are; without the removal the race's own row
+// takes them.
+TEST_F(RecordingTest, CellsAfterAnIncompleteRaceWasRemovedGoNowhere) {
+  struct Case {
+    const char* name;
+    bool runOn;  // Finished straight back to Running, the count climbing again from 0
+  } cases[] = {{"finish seen one update early", false}, {"run on from Finished", true}};
+  for (const Case& c : cases) {
+    for (uint32_t autoDelete : {1u, 0u}) {
+      SCOPED_TRACE(std::string(c.name) + (autoDelete ? ", removal on" : ", removal off"));
+      SetUp();
+      Settings.AutoDelete = autoDelete;
+      CleanRun();
+      const Strings first = table.Cells(0);
+      State(kRaceBeforeStart);
+      Start();
+      Checkpoint(1, 7000);
+      Checkpoint(2, 14000);
+      State(kRaceFinished);  // judged incomplete: the count did not rise in this update
+      if (c.runOn) {
+        State(kRaceRunning);
+        Checkpoint(0, 0);
+        Checkpoint(1, 5000);
+        Checkpoint(2, 9000);
+      }
+      Checkpoint(3, 21000);
+
+      EXPECT_EQ(table.Cells(0), first) << "the previous race keeps its times";
+      if (autoDelete) {
+        EXPECT_EQ(table.ItemData(), (std::vector<int32_t>{1}));
+        EXPECT_EQ(table.Titles().size(), 14u) << "no column made for the removed race";
+      } else {
+        ASSERT_EQ(table.ItemData(), (std::vector<int32_t>{1, 2}));
+        // The race's own row takes them after its first two checkpoints: the run on records
+        // checkpoints 2 and 3 again (2 is above the 1 its new count rose to).
+        const Strings later = c.runOn ? Strings{"0:04.000", "0:09.000", "0:12.000", "0:21.000"}
+                                      : Strings{"0:07.000", "0:21.000", "", ""};
+        const Strings own = table.Cells(1);
+        ASSERT_GE(own.size(), 9u);
+        EXPECT_EQ(Strings(own.begin() + 5, own.begin() + 9), later);
+      }
+      // The next race still reuses the removed number and records normally.
+      State(kRaceBeforeStart);
+      CleanRun();
+      EXPECT_EQ(table.ItemData().back(), autoDelete ? 2 : 3);
+      EXPECT_EQ(table.Cells(table.rows.size() - 1)[6], "0:33.250");
+    }
+  }
+}
+
 // The current race's row went (the user deleted it): its cells reach no other race's row
 // and make no column, and its restart removes nothing.
 TEST_F(RecordingTest, RaceWithoutItsRowLeavesOtherRowsAlone) {

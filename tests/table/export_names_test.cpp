@@ -17,7 +17,12 @@ TEST(ExportNames, ProposedNameAndInitialFolder) {
       {u"Stage 1.5 Final", 1, u"Stage 1.txt", nullptr},
       {u"D:\\runs\\spring.csv", 2, u"D:\\runs\\spring.csv", u"D:\\runs"},
       {u"D:\\runs\\spring.csv", 1, u"D:\\runs\\spring.txt", u"D:\\runs"},
-      {u"C:\\spring", 1, u"C:\\spring.txt", u"C:"},
+      // A drive's root keeps its backslash: "C:" alone names the drive's current folder.
+      {u"C:\\spring", 1, u"C:\\spring.txt", u"C:\\"},
+      {u"C:\\races.txt", 2, u"C:\\races.csv", u"C:\\"},
+      {u"\\races.txt", 1, u"\\races.txt", u"\\"},
+      {u"C:\\runs\\races.txt", 1, u"C:\\runs\\races.txt", u"C:\\runs"},
+      {u"\\\\server\\share\\races.txt", 1, u"\\\\server\\share\\races.txt", u"\\\\server\\share"},
   };
   for (const Case& c : cases) {
     char16_t name[kPathUnits];

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -213,6 +214,61 @@ TEST_F(Commands, DisabledCommandsDoNothing) {
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
   }
   EXPECT_FALSE(seen.seen);
+}
+
+// The first command of the pop-up menu that shows, read from inside its own loop; then the
+// menu is closed.
+UINT PopupFirstCommand = 0;
+void CALLBACK ReadAndClosePopup(HWND, UINT, UINT_PTR timer, DWORD) {
+  HWND popup = FindWindowW(L"#32768", nullptr);
+  if (!popup || !IsWindowVisible(popup)) return;
+  KillTimer(nullptr, timer);
+  HMENU menu = reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0));
+  PopupFirstCommand = menu ? GetMenuItemID(menu, 0) : UINT(-2);
+  EndMenu();
+}
+
+// The context menu from the mouse follows the point; from the keyboard the point is (-1, -1),
+// which lies inside the header when a monitor stands left of and above the main one (here the
+// window is moved so that its header covers that point): still the Edit menu.
+TEST_F(Commands, KeyboardContextMenuIsTheEditMenuWhereverTheHeaderIs) {
+  AddRaces(2);
+  HWND header = reinterpret_cast<HWND>(SendMessageW(RaceTable, LVM_GETHEADER, 0, 0));
+  ASSERT_NE(header, nullptr);
+  SetWindowPos(window, nullptr, 0, 0, 800, 500, SWP_NOZORDER | SWP_NOACTIVATE);
+  RECT frame{}, headerRect{};
+  GetWindowRect(window, &frame);
+  GetWindowRect(header, &headerRect);
+  SetWindowPos(window, nullptr, frame.left - headerRect.left - 20, frame.top - headerRect.top - 3, 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  GetWindowRect(header, &headerRect);
+  const POINT keyboard = {-1, -1};
+  ASSERT_TRUE(PtInRect(&headerRect, keyboard)) << "the header covers (-1, -1): " << headerRect.left << ","
+                                                << headerRect.top << " " << headerRect.right << "," << headerRect.bottom;
+
+  RECT row{};
+  row.left = LVIR_BOUNDS;
+  ASSERT_TRUE(SendMessageW(RaceTable, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&row)));
+  MapWindowPoints(RaceTable, nullptr, reinterpret_cast<POINT*>(&row), 2);
+  struct Case {
+    const char* what;
+    int x, y;
+    UINT firstCommand;
+  } cases[] = {
+      {"keyboard", -1, -1, IDM_DELETE},
+      {"mouse on the header", headerRect.left + 30, (headerRect.top + headerRect.bottom) / 2, IDM_VIEW_DATE},
+      // Only both coordinates at -1 mean the keyboard: -1 alone is a real point left of the main monitor.
+      {"mouse on the header at x -1", -1, (headerRect.top + headerRect.bottom) / 2, IDM_VIEW_DATE},
+      {"mouse on a row", row.left + 30, (row.top + row.bottom) / 2, IDM_DELETE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PopupFirstCommand = 0;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 50, ReadAndClosePopup);
+    SendMessageW(window, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(RaceTable), MAKELPARAM(c.x, c.y));
+    KillTimer(nullptr, timer);
+    EXPECT_EQ(PopupFirstCommand, c.firstCommand);
+  }
 }
 
 TEST_F(Commands, AutofitFitsEveryColumnAndRemovesTheTemporaryOne) {
@@ -427,6 +483,200 @@ TEST_F(ExportFile, MissingFolderIsToldAndNothingIsWritten) {
   ASSERT_TRUE(seen.seen);
   EXPECT_NE(seen.texts.find(folder + L"gone\\spring.txt"), std::wstring::npos);
   EXPECT_TRUE(FilesInFolder().empty());
+}
+
+// Replacing an existing file keeps what belongs to it: its attributes and its streams (as
+// far as Wine keeps them: it has no security descriptors of files to keep).
+TEST_F(ExportFile, ReplacingKeepsTheTargetsAttributesAndStreams) {
+  Target(L"kept.txt");
+  ASSERT_TRUE(TouchFile(L"kept.txt", "older export"));
+  ASSERT_TRUE(TouchFile(L"kept.txt:note", "the user's note"));
+  const DWORD attributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE;
+  ASSERT_TRUE(SetFileAttributesW((folder + L"kept.txt").c_str(), attributes));
+  EXPECT_EQ(Export(false), 1);
+  EXPECT_FALSE(seen.seen);
+  EXPECT_EQ(Bytes(L"kept.txt"), Expected(false));
+  EXPECT_EQ(GetFileAttributesW((folder + L"kept.txt").c_str()) & (attributes | FILE_ATTRIBUTE_READONLY), attributes);
+  EXPECT_EQ(Bytes(L"kept.txt:note"), "the user's note");
+  for (const std::wstring& name : FilesInFolder()) {
+    EXPECT_TRUE(name.compare(0, 8, L"kept.txt") == 0) << "left behind: " << std::string(name.begin(), name.end());
+  }
+}
+
+// A target whose folder leaves no room for the usual temporary name beside it (259 units in
+// all) is still written, through a shorter temporary name.
+TEST_F(ExportFile, TargetInAFolderTooLongForTheUsualTemporaryNameIsWritten) {
+  struct Case {
+    size_t nameLength;  // the target's name; the folder takes the rest of the 259 units
+  } cases[] = {{8}, {1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.nameLength);
+    std::wstring deep = folder;
+    const size_t folderLength = kPathUnits - 1 - c.nameLength - 1;  // without its closing backslash
+    while (deep.size() < folderLength) {
+      const size_t part = std::min<size_t>(60, folderLength - deep.size());
+      deep += std::wstring(part, L'f');
+      ASSERT_TRUE(CreateDirectoryW(deep.c_str(), nullptr)) << deep.size();
+      if (deep.size() < folderLength) deep += L"\\";
+    }
+    ASSERT_EQ(deep.size(), folderLength);
+    const std::wstring path = deep + L"\\" + std::wstring(c.nameLength, L'r');
+    ASSERT_EQ(path.size(), kPathUnits - 1);
+    for (size_t i = 0; i <= path.size(); ++i) Exporting.ExportFileName[i] = char16_t(path.c_str()[i]);
+    EXPECT_EQ(Export(false), 1);
+    EXPECT_FALSE(seen.seen) << std::string(seen.texts.begin(), seen.texts.end());
+    std::string written;
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got) written.append(buffer, got);
+    CloseHandle(file);
+    EXPECT_EQ(written, Expected(false));
+    // Only the target stands in the deepest folder; then the folders go again.
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((deep + L"\\*").c_str(), &found);
+    int files = 0;
+    if (search != INVALID_HANDLE_VALUE) {
+      do {
+        if (found.cFileName[0] != L'.') ++files;
+      } while (FindNextFileW(search, &found));
+      FindClose(search);
+    }
+    EXPECT_EQ(files, 1);
+    DeleteFileW(path.c_str());
+    while (deep.size() > folder.size()) {
+      RemoveDirectoryW(deep.c_str());
+      deep.resize(deep.find_last_of(L'\\'));
+    }
+  }
+}
+
+// Whatever fails (the target held open by another handle without sharing, a disk that fills
+// up at the write or at the close), the user is told, the existing file keeps every byte and
+// no temporary file stays behind.
+TEST_F(ExportFile, FailuresLeaveTheOldFileIntactAndNoTemporaryFile) {
+  struct Case {
+    const char* what;
+    bool held;
+    ExportFault fault;
+    bool existing;
+  } cases[] = {
+      {"held open without sharing", true, ExportFault::None, true},
+      {"disk full at the write", false, ExportFault::Write, true},
+      {"disk full at the close", false, ExportFault::Close, true},
+      {"disk full at the write, new file", false, ExportFault::Write, false},
+      {"disk full at the close, new file", false, ExportFault::Close, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    seen = ModalSeen{};
+    seen.owner = window;
+    Target(L"races.txt");
+    if (c.existing) {
+      ASSERT_TRUE(TouchFile(L"races.txt", "the old export, byte for byte"));
+    }
+    HANDLE held = INVALID_HANDLE_VALUE;
+    if (c.held) {
+      held = CreateFileW((folder + L"races.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+      ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    }
+    SimulatedExportFault = c.fault;
+    const int result = Export(false);
+    SimulatedExportFault = ExportFault::None;
+    if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+
+    EXPECT_EQ(result, 0);
+    ASSERT_TRUE(seen.seen) << "a message tells of the failure";
+    EXPECT_EQ(seen.caption, L"Export");
+    EXPECT_NE(seen.texts.find(folder + L"races.txt"), std::wstring::npos) << std::string(seen.texts.begin(), seen.texts.end());
+    if (c.existing) {
+      EXPECT_EQ(Bytes(L"races.txt"), "the old export, byte for byte");
+      EXPECT_EQ(FilesInFolder(), std::vector<std::wstring>{L"races.txt"});
+    } else {
+      EXPECT_TRUE(FilesInFolder().empty());
+    }
+    DeleteFileW((folder + L"races.txt").c_str());
+  }
+}
+
+// The Save As dialog driven from inside its own loop: the name typed and Save pressed (or the
+// dialog cancelled); `accepted` runs once the dialog has taken the name, before the export
+// writes; then a timer reads and closes the message that may follow.
+struct SaveAsScript {
+  std::wstring name;
+  bool cancel = false;
+  void (*accepted)(const std::wstring&) = nullptr;
+  std::wstring acceptedArgument;
+  bool done = false;
+  UINT_PTR messageTimer = 0;
+};
+SaveAsScript* Script = nullptr;
+
+void CALLBACK DriveSaveAs(HWND, UINT, UINT_PTR timer, DWORD) {
+  HWND dialog = nullptr;
+  EnumThreadWindows(GetCurrentThreadId(), FindModal, reinterpret_cast<LPARAM>(&dialog));
+  if (!dialog || Script->done) return;
+  KillTimer(nullptr, timer);
+  Script->done = true;
+  if (Script->cancel) {
+    SendMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+    return;
+  }
+  HWND name = GetDlgItem(dialog, 0x47C) ? GetDlgItem(dialog, 0x47C) : GetDlgItem(dialog, 0x480);  // cmb13, edt1
+  SetWindowTextW(name, Script->name.c_str());
+  SendMessageW(dialog, WM_COMMAND, IDOK, 0);
+  if (Script->accepted) Script->accepted(Script->acceptedArgument);
+  Script->messageTimer = SetTimer(nullptr, 0, 50, CloseModal);  // the message that follows, if any
+}
+
+void RemoveFolder(const std::wstring& path) { RemoveDirectoryW(path.c_str()); }
+
+class ExportThroughTheDialog : public ExportFile {
+ protected:
+  void Run(SaveAsScript& script) {
+    Script = &script;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 50, DriveSaveAs);
+    RunCommand(window, IDM_EXPORT);  // returns once the dialog and any message are closed
+    KillTimer(nullptr, timer);
+    // A message would show within a few timer ticks of the dialog's end.
+    for (int i = 0; i < 6; ++i) {
+      Sleep(50);
+      MSG message;
+      while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+    }
+    if (script.messageTimer) KillTimer(nullptr, script.messageTimer);
+    Script = nullptr;
+  }
+};
+
+TEST_F(ExportThroughTheDialog, FolderThatVanishedAfterTheDialogClosedIsTold) {
+  const std::wstring gone = folder + L"gone";
+  ASSERT_TRUE(CreateDirectoryW(gone.c_str(), nullptr));
+  SaveAsScript script;
+  script.name = gone + L"\\spring.txt";
+  script.accepted = RemoveFolder;
+  script.acceptedArgument = gone;
+  Run(script);
+  EXPECT_TRUE(script.done);
+  EXPECT_EQ(std::wstring(reinterpret_cast<const wchar_t*>(Exporting.ExportFileName)), gone + L"\\spring.txt");
+  ASSERT_TRUE(seen.seen) << "a message tells of the failure";
+  EXPECT_EQ(seen.caption, L"Export");
+  EXPECT_NE(seen.texts.find(gone + L"\\spring.txt"), std::wstring::npos) << std::string(seen.texts.begin(), seen.texts.end());
+  EXPECT_TRUE(FilesInFolder().empty()) << "nothing written anywhere, no temporary file";
+}
+
+TEST_F(ExportThroughTheDialog, CancelledDialogWritesAndShowsNothing) {
+  ASSERT_TRUE(TouchFile(L"Test Track.txt", "an earlier export"));
+  Target(L"Test Track");
+  SaveAsScript script;
+  script.cancel = true;
+  Run(script);
+  EXPECT_TRUE(script.done);
+  EXPECT_FALSE(seen.seen) << "no message";
+  EXPECT_EQ(std::wstring(reinterpret_cast<const wchar_t*>(Exporting.ExportFileName)), folder + L"Test Track");
+  EXPECT_EQ(Bytes(L"Test Track.txt"), "an earlier export");
+  EXPECT_EQ(FilesInFolder(), std::vector<std::wstring>{L"Test Track.txt"});
 }
 
 }  // namespace

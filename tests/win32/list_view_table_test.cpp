@@ -10,6 +10,7 @@
 #include "list_view_reading.h"
 #include "resource.h"
 #include "table/race_table.h"
+#include "table/sort_edit.h"
 
 namespace {
 
@@ -167,6 +168,50 @@ TEST_F(ListViewTableTest, SortArrowsAreSetAndANewRowClearsThem) {
   for (int column = 0; column < 3; ++column) {
     EXPECT_EQ(HeaderFormat(column) & (HDF_SORTUP | HDF_SORTDOWN), 0) << column;
   }
+}
+
+// The parent refuses a change of the item data of one row, as a parent may when the list
+// view asks it (LVN_ITEMCHANGING).
+int RefusedRow = -1;
+WNDPROC StaticProc = nullptr;
+LRESULT CALLBACK RefusingParent(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NOTIFY) {
+    const NMLISTVIEW* change = reinterpret_cast<const NMLISTVIEW*>(lParam);
+    if (change->hdr.code == LVN_ITEMCHANGING && (change->uChanged & LVIF_PARAM) && change->iItem == RefusedRow) {
+      return TRUE;
+    }
+  }
+  return CallWindowProcW(StaticProc, window, message, wParam, lParam);
+}
+
+// A row whose sort value cannot be set carries its race number instead: that number is no
+// rank to look up, and the row keeps its place. Race numbers far outside the row count make
+// a lookup by them fail loudly.
+TEST_F(ListViewTableTest, SortWithARowWhoseValueCannotBeSetMovesNoRow) {
+  const int32_t races[] = {-5, 2000000000, 7};
+  const char16_t* times[] = {u"0:30.000", u"0:10.000", u"0:20.000"};
+  for (int i = 0; i < 3; ++i) {
+    AddRaceRow(&table, races[i]);
+    SetRaceCell(&table, races[i], u"Race Time", times[i]);
+  }
+  StaticProc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(parent, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(RefusingParent)));
+  for (int refused : {0, 1}) {
+    SCOPED_TRACE(refused);
+    RefusedRow = refused;
+    EXPECT_FALSE(table.SortRows(CompareRaceCells, MakeSortParam(1, 0)));
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(table.RowItemData(i), races[i]) << "row " << i;
+      EXPECT_EQ(Cell(i, 1), W(times[i])) << "row " << i;
+    }
+  }
+  RefusedRow = -1;
+  EXPECT_TRUE(table.SortRows(CompareRaceCells, MakeSortParam(1, 0)));
+  EXPECT_EQ(table.RowItemData(0), 2000000000);
+  EXPECT_EQ(table.RowItemData(1), 7);
+  EXPECT_EQ(table.RowItemData(2), -5);
+  EXPECT_EQ(Cell(0, 1), L"0:10.000");
+  SetWindowLongPtrW(parent, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(StaticProc));
 }
 
 TEST_F(ListViewTableTest, AutofitTakesTheWiderOfTitleAndCells) {

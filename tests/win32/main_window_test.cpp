@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "monitor/format.h"
 #include "monitor/monitor.h"
@@ -237,6 +238,72 @@ TEST_F(MainWindow, ExitCommandDestroysAndQuitsWithZero) {
             ERROR_SUCCESS);
   RegCloseKey(key);
   EXPECT_EQ(columns, 0x1234u);
+}
+
+// Refuses the creation of every window of one class on this thread, as when a control cannot
+// be made.
+const wchar_t* RefusedClass = nullptr;
+LRESULT CALLBACK RefuseCreation(int code, WPARAM wParam, LPARAM lParam) {
+  if (code == HCBT_CREATEWND && RefusedClass) {
+    const CBT_CREATEWNDW* create = reinterpret_cast<const CBT_CREATEWNDW*>(lParam);
+    const LPCWSTR name = create->lpcs->lpszClass;
+    if (!IS_INTRESOURCE(name) && lstrcmpiW(name, RefusedClass) == 0) return 1;
+  }
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// The main window procedure as Windows drives it when WM_CREATE fails: the window is destroyed
+// with WM_DESTROY before CreateWindowExW returns null. Wine frees such a window without it.
+LRESULT CALLBACK AsWindowsDestroys(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  const LRESULT result = MainWindowProc(window, message, wParam, lParam);
+  if (message == WM_CREATE && result == -1) MainWindowProc(window, WM_DESTROY, 0, 0);
+  return result;
+}
+
+// A main window whose list view or status bar cannot be made is destroyed unseen: the stored
+// settings, above all the user's placement, stay as they were.
+TEST_F(MainWindow, FailedStartLeavesTheSavedSettingsAlone) {
+  WNDCLASSEXW probe{};
+  probe.cbSize = sizeof probe;
+  probe.lpfnWndProc = AsWindowsDestroys;
+  probe.hInstance = GetModuleHandleW(nullptr);
+  probe.lpszClassName = L"LapscopeFailingStart";
+  static const bool registered = RegisterClassExW(&probe) != 0;
+  ASSERT_TRUE(registered);
+  for (const wchar_t* control : {WC_LISTVIEWW, STATUSCLASSNAMEW}) {
+    SCOPED_TRACE(std::string(control, control + wcslen(control)));
+    Create();
+    SetWindowPos(window, nullptr, 210, 130, 700, 400, SWP_NOZORDER | SWP_NOACTIVATE);
+    Settings.Columns = 0x0FF0;
+    DestroyWindow(window);
+    EXPECT_EQ(DrainMessages(), 0);
+    DWORD type = 0;
+    std::vector<uint8_t> placement, columns;
+    ASSERT_TRUE(ReadSetting(L"WindowPlacement", type, placement));
+    ASSERT_TRUE(ReadSetting(L"Columns", type, columns));
+
+    Settings.Columns = 0x7DE0;
+    RefusedClass = control;
+    HHOOK hook = SetWindowsHookExW(WH_CBT, RefuseCreation, nullptr, GetCurrentThreadId());
+    ASSERT_NE(hook, nullptr);
+    wchar_t className[256];
+    lstrcpynW(className, WindowClassName, 256);
+    lstrcpynW(WindowClassName, probe.lpszClassName, 256);
+    const BOOL created = CreateMainWindow(GetModuleHandleW(nullptr), SW_HIDE);
+    lstrcpynW(WindowClassName, className, 256);
+    UnhookWindowsHookEx(hook);
+    RefusedClass = nullptr;
+    EXPECT_FALSE(created);
+    DrainMessages();
+
+    std::vector<uint8_t> placementAfter, columnsAfter;
+    ASSERT_TRUE(ReadSetting(L"WindowPlacement", type, placementAfter));
+    ASSERT_TRUE(ReadSetting(L"Columns", type, columnsAfter));
+    EXPECT_EQ(placementAfter, placement) << "the saved placement is kept";
+    EXPECT_EQ(columnsAfter, columns);
+    DeleteSettingsKey();
+    window = nullptr;
+  }
 }
 
 TEST_F(MainWindow, StatusSinkWritesTheRealStatusBarAndGauges) {

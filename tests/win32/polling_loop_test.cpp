@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "resource.h"
 #include "win_fixture.h"
 
 namespace {
@@ -112,7 +113,7 @@ TEST(TelemetryLink, UncommittedObjectNeverCopiedFrom) {
   EXPECT_EQ(link.view, nullptr);
 }
 
-TEST(PollingLoop, AcceleratorTargetIsTheMainWindowForTableAndStatusBar) {
+TEST(PollingLoop, AcceleratorTargetIsTheMainWindowForItselfTableAndStatusBar) {
   AppInstance = GetModuleHandleW(nullptr);
   HWND window = CreateHiddenMainWindow();
   ASSERT_NE(window, nullptr);
@@ -121,10 +122,11 @@ TEST(PollingLoop, AcceleratorTargetIsTheMainWindowForTableAndStatusBar) {
   EXPECT_EQ(AcceleratorTarget(message), window);
   message.hwnd = StatusBar;
   EXPECT_EQ(AcceleratorTarget(message), window);
-  message.hwnd = SteeringGauge;
-  EXPECT_EQ(AcceleratorTarget(message), SteeringGauge);
   message.hwnd = window;
   EXPECT_EQ(AcceleratorTarget(message), window);
+  // Any other window keeps its keys: no accelerator is translated for it.
+  message.hwnd = SteeringGauge;
+  EXPECT_EQ(AcceleratorTarget(message), nullptr);
   message.hwnd = nullptr;
   EXPECT_EQ(AcceleratorTarget(message), nullptr);
   DestroyWindow(window);
@@ -172,6 +174,48 @@ class LoopRun : public ::testing::Test {
   HWND window = nullptr;
   DWORD guiThread = 0;
 };
+
+// A key as the loop handles it: WM_KEYDOWN for the window that has the focus.
+void LoopKey(HACCEL accelerators, HWND to, WPARAM key) {
+  MSG message{};
+  message.hwnd = to;
+  message.message = WM_KEYDOWN;
+  message.wParam = key;
+  message.lParam = LPARAM(MapVirtualKeyW(UINT(key), MAPVK_VK_TO_VSC)) << 16 | 1;
+  DispatchLoopMessage(accelerators, message);
+  DrainMessages();
+}
+
+// F2 on the table opens the rename box through the accelerator; inside the box, Delete deletes
+// the selected digits like in any text field instead of becoming the Delete command (which
+// the box would swallow); on the table, Delete deletes the selected row again.
+TEST_F(LoopRun, RenameBoxKeepsItsKeysAndTheTableGetsTheAccelerators) {
+  HACCEL accelerators = LoadAcceleratorsW(AppInstance, MAKEINTRESOURCEW(IDR_MAIN));
+  ASSERT_NE(accelerators, nullptr);
+  AddRaceRow(Outputs.RaceTable, 12);
+  AddRaceRow(Outputs.RaceTable, 13);
+  LVITEMW item{};
+  item.stateMask = item.state = LVIS_SELECTED;
+  SendMessageW(RaceTable, LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(&item));
+
+  LoopKey(accelerators, RaceTable, VK_F2);
+  HWND edit = reinterpret_cast<HWND>(SendMessageW(RaceTable, LVM_GETEDITCONTROL, 0, 0));
+  ASSERT_NE(edit, nullptr) << "F2 opens the rename box";
+  wchar_t text[64] = L"";
+  GetWindowTextW(edit, text, 64);
+  EXPECT_STREQ(text, L"12");
+  SendMessageW(edit, EM_SETSEL, 0, -1);
+  LoopKey(accelerators, edit, VK_DELETE);
+  GetWindowTextW(edit, text, 64);
+  EXPECT_STREQ(text, L"") << "Delete deleted the selected digits";
+  EXPECT_EQ(SendMessageW(RaceTable, LVM_GETITEMCOUNT, 0, 0), 2) << "and no row";
+
+  SendMessageW(RaceTable, LVM_CANCELEDITLABEL, 0, 0);
+  DrainMessages();
+  LoopKey(accelerators, RaceTable, VK_DELETE);
+  EXPECT_EQ(SendMessageW(RaceTable, LVM_GETITEMCOUNT, 0, 0), 1) << "Delete on the table deletes the selected row";
+  DestroyAcceleratorTable(accelerators);
+}
 
 TEST_F(LoopRun, WaitsForTheGameThenShowsItsReadOutsAndClosesWithZero) {
   std::atomic<bool> sawWaiting{false}, sawGame{false}, sawSpeed{false};

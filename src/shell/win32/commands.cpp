@@ -118,12 +118,16 @@ void PrepareMenuPopup(HMENU menu, int position, bool isWindowMenu) {
 
 void ShowContextMenu(HWND mainWindow, HWND clicked, int x, int y) {
   if (!RaceTable || clicked != RaceTable) return;
+  // From the keyboard the point is (-1, -1), which on a desktop with a monitor left of or
+  // above the main one can lie inside the header: the keyboard always gets the Edit menu.
+  const bool fromKeyboard = x == -1 && y == -1;
   RECT headerRect = {};
   HWND header = reinterpret_cast<HWND>(SendMessageW(RaceTable, LVM_GETHEADER, 0, 0));
   const POINT clickedAt = {x, y};
-  const bool inHeader = header && GetWindowRect(header, &headerRect) && PtInRect(&headerRect, clickedAt);
+  const bool inHeader =
+      !fromKeyboard && header && GetWindowRect(header, &headerRect) && PtInRect(&headerRect, clickedAt);
   const int position = inHeader ? kMenuView : kMenuEdit;
-  if (x == -1 || y == -1) {
+  if (fromKeyboard) {
     // Asked for from the keyboard: at the first selected row's icon, else the table's corner.
     POINT at = {0, 0};
     const int row = int(SendMessageW(RaceTable, LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED));

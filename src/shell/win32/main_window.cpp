@@ -25,6 +25,10 @@ HWND ThrottleGauge = nullptr;
 HWND RumbleGauge = nullptr;
 int32_t ScreenDpi = 96;
 
+// Set once WM_CREATE succeeded. A window whose controls could not be made is destroyed before
+// it was ever shown, and its default rectangle must not replace the user's saved placement.
+static bool MainWindowCreated = false;
+
 void BindRaceTable() {
   RaceTableView.listView = RaceTable;
   Outputs.RaceTable = &RaceTableView;
@@ -137,10 +141,14 @@ static void PostToControl(HWND control, UINT message) {
 
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_CREATE:
-      return CreateControls(window, reinterpret_cast<const CREATESTRUCTW*>(lParam));
+    case WM_CREATE: {
+      const LRESULT result = CreateControls(window, reinterpret_cast<const CREATESTRUCTW*>(lParam));
+      MainWindowCreated = result == 0;
+      return result;
+    }
     case WM_DESTROY:
-      SaveSettings(window);
+      if (MainWindowCreated) SaveSettings(window);
+      MainWindowCreated = false;
       PostQuitMessage(0);
       return 0;
     case WM_SIZE:

@@ -19,8 +19,18 @@ void ShowWaitingText(const TelemetryLink& link) {
 }
 
 HWND AcceleratorTarget(const MSG& message) {
-  if (message.hwnd && (message.hwnd == RaceTable || message.hwnd == StatusBar)) return GetParent(message.hwnd);
-  return message.hwnd;
+  if (!message.hwnd) return nullptr;
+  if (message.hwnd == RaceTable || message.hwnd == StatusBar) return GetParent(message.hwnd);
+  HWND mainWindow = RaceTable ? GetParent(RaceTable) : nullptr;
+  // Any other window (the rename box above all) keeps its keys: Delete there deletes text.
+  return message.hwnd == mainWindow ? mainWindow : nullptr;
+}
+
+void DispatchLoopMessage(HACCEL accelerators, MSG& message) {
+  HWND target = AcceleratorTarget(message);
+  if (target && TranslateAcceleratorW(target, accelerators, &message)) return;
+  TranslateMessage(&message);
+  DispatchMessageW(&message);
 }
 
 int PollingLoop() {
@@ -42,10 +52,7 @@ int PollingLoop() {
         ReleaseTelemetry(link);
         return static_cast<int>(static_cast<uint32_t>(message.wParam));
       }
-      if (!TranslateAcceleratorW(AcceleratorTarget(message), accelerators, &message)) {
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-      }
+      DispatchLoopMessage(accelerators, message);
     }
     if (link.view) {
       // A view mapped in an earlier cycle. A copy torn on every try waits for the next cycle.

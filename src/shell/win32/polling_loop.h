@@ -10,8 +10,11 @@ extern bool WaitingTextPending;
 
 // The waiting text in status part 0, once per run, while unattached and the status bar exists.
 void ShowWaitingText(const TelemetryLink& link);
-// Accelerators for the race table or the status bar are meant for the main window.
+// The window whose accelerators a key message asks for: the main window when the key went to
+// it, the race table or the status bar; null for any other window, whose keys stay its own.
 HWND AcceleratorTarget(const MSG& message);
+// One message of the loop: an accelerator's command for the main window, or the message itself.
+void DispatchLoopMessage(HACCEL accelerators, MSG& message);
 
 // Runs until the quit message and returns its code.
 int PollingLoop();

@@ -211,8 +211,13 @@ int ListViewTable::ColumnWidth(int column) {
 // The rank of every row in the new order, by its position before the sort.
 static std::vector<int>* SortRanks = nullptr;
 
+// A value that is no position of this sort ranks as equal to everything: it is never used
+// to index the ranks.
 static int CALLBACK CompareByRank(LPARAM position1, LPARAM position2, LPARAM) {
-  return (*SortRanks)[size_t(position1)] - (*SortRanks)[size_t(position2)];
+  const std::vector<int>& ranks = *SortRanks;
+  const LPARAM rows = LPARAM(ranks.size());
+  if (position1 < 0 || position1 >= rows || position2 < 0 || position2 >= rows) return 0;
+  return ranks[size_t(position1)] - ranks[size_t(position2)];
 }
 
 // The order is worked out with the comparison while the rows still stand where they are:
@@ -232,19 +237,27 @@ bool ListViewTable::SortRows(RowComparison compare, intptr_t sortParam) {
   std::vector<int32_t> raceNumbers(order.size());
   LVITEMW item{};
   item.mask = LVIF_PARAM;
+  bool allSet = true;
   for (int r = 0; r < rows; ++r) {
     raceNumbers[size_t(r)] = RowItemData(r);
     item.iItem = r;
     item.lParam = r;
-    SendMessageW(listView, LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+    allSet = SendMessageW(listView, LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item)) && allSet;
   }
-  SortRanks = &ranks;
-  const bool sorted = SendMessageW(listView, LVM_SORTITEMS, 0, reinterpret_cast<LPARAM>(CompareByRank)) != 0;
-  SortRanks = nullptr;
+  // A row that still carries its race number could not be told from the row at that position,
+  // so when any position could not be set, no row moves.
+  bool sorted = false;
+  if (allSet) {
+    SortRanks = &ranks;
+    sorted = SendMessageW(listView, LVM_SORTITEMS, 0, reinterpret_cast<LPARAM>(CompareByRank)) != 0;
+    SortRanks = nullptr;
+  }
   for (int r = 0; r < rows; ++r) {
     item.iItem = r;
     if (!SendMessageW(listView, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item))) continue;
-    const size_t before = size_t(item.lParam);
+    // Unsorted, every row is still where it was, and the one that kept its race number has no
+    // position in its item data.
+    const size_t before = allSet ? size_t(item.lParam) : size_t(r);
     if (before < raceNumbers.size()) {
       item.lParam = static_cast<LPARAM>(raceNumbers[before]);
       SendMessageW(listView, LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item));
