@@ -350,6 +350,7 @@ TEST_F(LoopRun, CycleTornOnEveryTryGivesUpThenTheNextRecovers) {
   InitSnapshotPair(pair);
   EXPECT_FALSE(PollTelemetry(link, pair)) << "the first cycle attaches";
   ASSERT_NE(link.view, nullptr);
+  ASSERT_TRUE(DrawStatusFrame());
   const std::wstring before = StatusText(0);
   const TelemetryBlock lastSeen = pair.lastSeen;
 
@@ -359,10 +360,12 @@ TEST_F(LoopRun, CycleTornOnEveryTryGivesUpThenTheNextRecovers) {
   tearing.Stop();
   // Two counter reads per try, and no try beyond the bound.
   EXPECT_EQ(TearingGame::counterReads, 2 * kConsistentCopyTries);
+  EXPECT_FALSE(StatusBarView.ChangesPending());
   EXPECT_EQ(StatusText(0), before);
   EXPECT_EQ(0, std::memcmp(pair.lastSeen.bytes, lastSeen.bytes, kTelemetryBlockSize));
 
   EXPECT_TRUE(PollTelemetry(link, pair));
+  ASSERT_TRUE(DrawStatusFrame());
   EXPECT_EQ(StatusText(0), L"Game: Running");
   EXPECT_EQ(ReadU32(pair.lastSeen, kOffUpdateCounter), ReadU32(*reinterpret_cast<TelemetryBlock*>(game.view), kOffUpdateCounter));
 }
