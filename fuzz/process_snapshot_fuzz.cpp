@@ -22,7 +22,8 @@
 #include "base/settings_values.h"
 #include "table/race_table.h"
 #include "telemetry/telemetry_block.h"
-#include "../tests/table/memory_table.h"
+#include "fuzz_input.h"
+#include "table/memory_table.h"
 
 namespace {
 
@@ -61,40 +62,89 @@ class FixedClock : public Clock {
   LocalTime Now() override { return LocalTime{2023, 3, 26, 14, 5, 9}; }
 };
 
+// Checks every table call on the arguments the recorder passes, before the in-memory table
+// (which cuts texts and keeps cells aligned by itself) can hide a fault: texts within their
+// 255 units, column 0 titled "Race" and left-aligned, other columns centred and only ever
+// appended, cells only in existing rows and columns other than the label's, labels the
+// row's race number.
+class CheckingTable : public MemoryTable {
+ public:
+  int InsertColumn(int position, const char16_t* title, bool leftAligned) override {
+    CheckText(title);
+    FUZZ_CHECK(position == ColumnCount());
+    FUZZ_CHECK(leftAligned == (position == 0));
+    if (position == 0) FUZZ_CHECK(std::u16string(title) == u"Race");
+    return MemoryTable::InsertColumn(position, title, leftAligned);
+  }
+  void SetColumnTitle(int position, const char16_t* title) override {
+    CheckText(title);
+    FUZZ_CHECK(position >= 1 && position < ColumnCount());
+    MemoryTable::SetColumnTitle(position, title);
+  }
+  void DeleteColumn(int position) override {
+    FUZZ_CHECK(position >= 0 && position < ColumnCount());
+    MemoryTable::DeleteColumn(position);
+  }
+  int AppendRow(const char16_t* label, int32_t itemData) override {
+    CheckText(label);
+    FUZZ_CHECK(ColumnCount() >= 1);
+    char16_t number[kCellUnits];
+    FormatText(number, kCellUnits, u"%d", itemData);
+    FUZZ_CHECK(std::u16string(label) == number);
+    return MemoryTable::AppendRow(label, itemData);
+  }
+  void SetCell(int row, int column, const char16_t* text) override {
+    CheckText(text);
+    FUZZ_CHECK(row >= 0 && row < RowCount());
+    FUZZ_CHECK(column >= 1 && column < ColumnCount());
+    MemoryTable::SetCell(row, column, text);
+  }
+  bool DeleteRow(int row) override {
+    FUZZ_CHECK(row >= 0 && row < RowCount());
+    return MemoryTable::DeleteRow(row);
+  }
+  void FitColumn(int column) override {
+    FUZZ_CHECK(column >= 0 && column < ColumnCount());
+    MemoryTable::FitColumn(column);
+  }
+  void SetHeaderFormat(int column, int format) override {
+    FUZZ_CHECK(column >= 0 && column < ColumnCount());
+    MemoryTable::SetHeaderFormat(column, format);
+  }
+
+ private:
+  static void CheckText(const char16_t* text) {
+    FUZZ_CHECK(text != nullptr);
+    size_t n = 0;
+    while (n < kCellUnits && text[n]) ++n;
+    FUZZ_CHECK(n < kCellUnits);
+  }
+};
+
 CheckingSink sink;
 FixedClock clock;
-MemoryTable table;
+CheckingTable table;
 
-// What every update must leave: column 0 is the race number, every title and cell fits its
-// 256 units, and the race number never goes below 0.
+// What every update must leave: the race number never goes below 0, and each row belongs to
+// a race that was counted.
 void CheckTable() {
-  if (Monitor.RaceNumber < 0) std::abort();
-  if (!table.columns.empty() && table.columns[0].title != u"Race") std::abort();
-  for (const MemoryTable::Column& column : table.columns) {
-    if (column.title.size() > 255) std::abort();
-  }
-  for (const MemoryTable::Row& row : table.rows) {
-    if (row.cells.size() != table.columns.size()) std::abort();
-    for (const std::u16string& cell : row.cells) {
-      if (cell.size() > 255) std::abort();
-    }
-  }
+  FUZZ_CHECK(Monitor.RaceNumber >= 0);
+  for (const MemoryTable::Row& row : table.rows) FUZZ_CHECK(row.itemData >= 0 && row.itemData <= Monitor.RaceNumber);
 }
 
 void StartProgram(uint8_t options, uint8_t rumble, uint8_t fullspeed) {
-  Monitor = MonitorState{};
-  RaceStats = RaceStatistics{};
-  Settings = SettingsValues{};
+  // Each input starts from a fresh program, so that a finding replays alone.
+  ResetBaseState();
+  ResetTableState();
+  ResetMonitorState();
   Settings.RumbleIntensityThreshold = rumble;
   Settings.FullspeedThreshold = fullspeed;
   Settings.Columns = (options & 64) ? SettingsValues{}.Columns : 0xFFFF;
   Settings.AutoDelete = (options & 32) ? 0 : 1;
   MeasurementSystem = (options & 4) ? 1 : 0;
   sink.gauges = (options & 2) != 0;
-  Outputs = MonitorOutputs{};
   Outputs.StatusBar = (options & 1) ? &sink : nullptr;
-  table = MemoryTable{};
-  ColumnCursor = 0;
+  table = CheckingTable{};
   Outputs.RaceTable = (options & 16) ? &table : nullptr;
   Outputs.LocalClock = &clock;
 }

@@ -1,18 +1,44 @@
 #!/usr/bin/env bash
-# Builds a libFuzzer target (clang, ASan + UBSan) with the platform-free core and runs it at
-# low priority for a number of seconds. Findings land in build/fuzz/.
-# Usage: scripts/fuzz.sh [SECONDS] [TARGET]   (defaults: 300, process_snapshot)
+# Builds the libFuzzer targets of fuzz/ (clang, ASan + UBSan, in build/fuzz) and runs one or
+# all of them at low priority for a number of seconds each, one after the other. Each run
+# starts from the committed seeds (fuzz/corpus/NAME) and keeps what it finds in
+# build/fuzz/corpus/NAME; a fault is saved as build/fuzz/NAME-crash-... and ends the script
+# with a failure. The last lines of each run (exec count, corpus) are kept in
+# build/fuzz/NAME.log.
+# Usage: scripts/fuzz.sh [NAME|all] [SECONDS]   (defaults: all, 600)
+#   NAME is one of: capture export label process_snapshot scenario settings
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds=${1:-300}
-target=${2:-process_snapshot}
+which=${1:-all}
+seconds=${2:-600}
 out=build/fuzz
-mkdir -p "$out/corpus-$target"
-shopt -s nullglob
-sources=(src/telemetry/*.cpp src/monitor/*.cpp src/table/*.cpp src/shell/*.cpp)
-clang++ -std=c++17 -O1 -g -Wall -Wextra -Isrc \
-  -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer \
-  "${sources[@]}" "fuzz/${target}_fuzz.cpp" -o "$out/${target}_fuzz"
-cd "$out"
-exec nice -n 19 "./${target}_fuzz" -max_total_time="$seconds" -max_len=8192 -print_final_stats=1 \
-  -artifact_prefix="./${target}-" "corpus-$target"
+
+CC=clang CXX=clang++ cmake -S . -B "$out" -DLAPSCOPE_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$out" -j2 >/dev/null
+
+if [ "$which" = all ]; then
+  names=()
+  for source in fuzz/*_fuzz.cpp; do
+    name=$(basename "$source" _fuzz.cpp)
+    names+=("$name")
+  done
+else
+  names=("$which")
+fi
+
+status=0
+for name in "${names[@]}"; do
+  [ -x "$out/fuzz/${name}_fuzz" ] || { echo "fuzz: no target $name"; exit 2; }
+  mkdir -p "$out/corpus/$name"
+  echo "== $name: $seconds s"
+  if nice -n 19 "$out/fuzz/${name}_fuzz" -max_total_time="$seconds" -max_len=8192 -print_final_stats=1 \
+       -artifact_prefix="$out/$name-" "$out/corpus/$name" "fuzz/corpus/$name" >"$out/$name.log" 2>&1; then
+    grep -E '^(stat::number_of_executed_units|stat::average_exec_per_sec|stat::new_units_added|stat::peak_rss_mb)|^Done ' \
+      "$out/$name.log" || true
+  else
+    status=1
+    echo "fuzz: $name found a fault:"
+    tail -40 "$out/$name.log"
+  fi
+done
+exit $status

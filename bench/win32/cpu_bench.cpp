@@ -1,19 +1,32 @@
-// CPU time of Lapscope.exe under Wine: attached to a block that never changes, compared with
-// a minimal reader doing only the same work (open and map, copy 1696 bytes between two
-// counter readings, sleep SuspendPeriod at the same timer resolution); then while the block
-// is published at 100 Hz with every read-out changing.
-// Usage: cpu_bench [SECONDS]   (default 20; Lapscope.exe is taken from this program's folder)
-//        cpu_bench --reader-only | --reader-pump   (the minimal readers; started by the benchmark)
+// CPU use of Lapscope.exe under Wine next to a minimal windowed reader: a window with a list
+// view and a status bar that drains its messages, takes the consistent copy and sleeps at the
+// same timer period, and draws nothing of its own. Both are measured in turns (Lapscope, reader,
+// Lapscope, reader, ...) so that the load of a shared machine falls on both alike:
+//   idle: attached to a block that never changes;
+//   busy: attached to a race published 100 times a second (race time, speed, engine speed,
+//         steering and throttle change in every update, a checkpoint every 2 seconds, the
+//         finish and a new race every 32 seconds).
+// Each figure is the process's CPU plus its wineserver's, read from the Linux processes'
+// schedstat (nanoseconds; the times that Wine reports itself come in 10 ms ticks). The X
+// server's CPU, which the drawing also costs, is shown beside them.
+// Usage: cpu_bench [SECONDS [ROUNDS [LAPSCOPE.EXE [OTHER.EXE]]]]   (default 10 s a turn,
+//        3 rounds, the Lapscope.exe beside this program; OTHER.EXE, another build to compare
+//        with, takes a turn of its own in every round)
+//        cpu_bench --reader   (the minimal reader; started by the benchmark)
 #include <windows.h>
+#include <commctrl.h>
 #include <mmsystem.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "e2e_support.h"
 #include "shell/settings.h"
@@ -22,6 +35,8 @@
 namespace {
 
 constexpr uint32_t kSuspendPeriod = 5;
+constexpr int kUpdatesPerSecond = 100;
+constexpr uint32_t kStepsPerRace = 3200;  // 32 s: 0.5 s on the line, 30 s racing, 1.5 s finished
 
 uint32_t TimerPeriod() {
   TIMECAPS caps;
@@ -29,19 +44,44 @@ uint32_t TimerPeriod() {
   return ClampSuspendPeriod(kSuspendPeriod, caps.wPeriodMin, caps.wPeriodMax);
 }
 
-// The minimal reader: the polling loop's work and nothing else. With `pump`, it also owns a
-// window and looks for messages once per cycle, as any window's loop must.
-int RunReader(bool pump) {
+// ---- The minimal windowed reader -------------------------------------------------------
+
+LRESULT CALLBACK ReaderProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_DESTROY) PostQuitMessage(0);
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+int RunReader() {
+  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES};
+  InitCommonControlsEx(&controls);
+  WNDCLASSW windowClass{};
+  windowClass.lpfnWndProc = ReaderProc;
+  windowClass.hInstance = GetModuleHandleW(nullptr);
+  windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+  windowClass.lpszClassName = L"LapscopeBenchReader";
+  RegisterClassW(&windowClass);
+  HWND main = CreateWindowExW(0, windowClass.lpszClassName, L"reader", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 1000,
+                              600, nullptr, nullptr, windowClass.hInstance, nullptr);
+  CreateWindowExW(0, WC_LISTVIEWW, L"", WS_CHILD | WS_VISIBLE | LVS_REPORT, 0, 0, 1000, 550, main, nullptr,
+                  windowClass.hInstance, nullptr);
+  HWND status = CreateWindowExW(0, STATUSCLASSNAMEW, L"", WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP, 0, 0, 0, 0, main,
+                                nullptr, windowClass.hInstance, nullptr);
+  int edges[15];
+  for (int i = 0; i < 15; ++i) edges[i] = i < 14 ? 80 * (i + 1) : -1;
+  SendMessageW(status, SB_SETPARTS, 15, reinterpret_cast<LPARAM>(edges));
+
   const uint32_t period = TimerPeriod();
   timeBeginPeriod(period);
-  if (pump) CreateWindowExW(0, L"STATIC", L"reader", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300, nullptr,
-                            nullptr, nullptr, nullptr);
   HANDLE mapping = nullptr;
   const volatile uint8_t* view = nullptr;
   TelemetryBlock copy;
   MSG message;
   for (;;) {
-    while (pump && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      if (message.message == WM_QUIT) return 0;
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
     if (view) {
       uint32_t before, after;
       do {
@@ -57,11 +97,109 @@ int RunReader(bool pump) {
   }
 }
 
-std::wstring OwnFolder() {
-  wchar_t path[MAX_PATH];
-  GetModuleFileNameW(nullptr, path, MAX_PATH);
-  std::wstring folder = path;
-  return folder.substr(0, folder.find_last_of(L"\\/") + 1);
+// ---- CPU time of Linux processes -----------------------------------------------------
+
+std::string ReadWholeFile(const std::wstring& path) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                            0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return std::string();
+  std::string bytes;
+  char buffer[4096];
+  DWORD got = 0;
+  while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0 && bytes.size() < (1u << 20))
+    bytes.append(buffer, got);
+  CloseHandle(file);
+  return bytes;
+}
+
+// The /proc folder (seen on drive Z:) of the Linux process whose program (its first
+// command-line word) holds `program` and whose other words hold `argument`, and, when
+// `environmentText` is given, whose environment holds that too; empty if none.
+std::wstring FindLinuxProcess(const std::string& program, const std::string& argument,
+                              const std::string& environmentText) {
+  WIN32_FIND_DATAW entry;
+  HANDLE search = FindFirstFileW(L"Z:\\proc\\*", &entry);
+  if (search == INVALID_HANDLE_VALUE) return std::wstring();
+  std::wstring found;
+  do {
+    if (entry.cFileName[0] < L'0' || entry.cFileName[0] > L'9') continue;
+    const std::wstring dir = std::wstring(L"Z:\\proc\\") + entry.cFileName + L"\\";
+    const std::string commandLine = ReadWholeFile(dir + L"cmdline");
+    const std::string first = commandLine.substr(0, commandLine.find('\0'));
+    if (first.find(program) == std::string::npos) continue;
+    std::string rest = commandLine.substr(first.size());
+    for (char& c : rest)
+      if (c == '\0') c = ' ';
+    if (rest.find(argument) == std::string::npos) continue;
+    if (!environmentText.empty() && ReadWholeFile(dir + L"environ").find(environmentText) == std::string::npos)
+      continue;
+    found = dir;
+    break;
+  } while (FindNextFileW(search, &entry));
+  FindClose(search);
+  return found;
+}
+
+std::string PrefixEnvironmentText() {
+  char prefix[1024] = "";
+  if (!GetEnvironmentVariableA("WINEPREFIX", prefix, sizeof prefix)) return std::string();
+  return std::string("WINEPREFIX=") + prefix + '\0';
+}
+
+// Seconds on a CPU, summed over the process's threads; -1 when unreadable.
+double LinuxCpuSeconds(const std::wstring& processDir) {
+  if (processDir.empty()) return -1;
+  WIN32_FIND_DATAW entry;
+  HANDLE search = FindFirstFileW((processDir + L"task\\*").c_str(), &entry);
+  if (search == INVALID_HANDLE_VALUE) return -1;
+  double total = 0;
+  do {
+    if (entry.cFileName[0] < L'0' || entry.cFileName[0] > L'9') continue;
+    const std::string stat = ReadWholeFile(processDir + L"task\\" + entry.cFileName + L"\\schedstat");
+    total += std::strtod(stat.c_str(), nullptr) / 1e9;
+  } while (FindNextFileW(search, &entry));
+  FindClose(search);
+  return total;
+}
+
+struct Turn {
+  double process = -1, server = -1, x = -1;  // CPU seconds over the turn; -1 unreadable
+  double seconds = 0;
+  uint32_t updates = 0;
+  double Total() const { return process < 0 || server < 0 ? -1 : process + server; }
+  double Percent() const { return 100.0 * Total() / seconds; }
+};
+
+std::wstring ServerProcess, XProcess;
+
+void FindSharedProcesses() {
+  ServerProcess = FindLinuxProcess("wineserver", "", PrefixEnvironmentText());
+  char display[64] = "";
+  if (GetEnvironmentVariableA("DISPLAY", display, sizeof display))
+    XProcess = FindLinuxProcess("Xvfb", std::string(" ") + display + " ", std::string());
+}
+
+std::atomic<uint32_t> Published{0};
+
+// CPU of a running process over `seconds`, after a short settling.
+Turn Measure(const std::string& program, const std::string& argument, int seconds) {
+  Sleep(2000);
+  const std::wstring target = FindLinuxProcess(program, argument, PrefixEnvironmentText());
+  const double p0 = LinuxCpuSeconds(target), s0 = LinuxCpuSeconds(ServerProcess), x0 = LinuxCpuSeconds(XProcess);
+  const uint32_t u0 = Published;
+  LARGE_INTEGER frequency, from, to;
+  QueryPerformanceFrequency(&frequency);
+  QueryPerformanceCounter(&from);
+  Sleep(DWORD(seconds) * 1000);
+  const double p1 = LinuxCpuSeconds(target), s1 = LinuxCpuSeconds(ServerProcess), x1 = LinuxCpuSeconds(XProcess);
+  QueryPerformanceCounter(&to);
+  Turn turn;
+  turn.seconds = double(to.QuadPart - from.QuadPart) / double(frequency.QuadPart);
+  turn.updates = Published - u0;
+  if (p0 >= 0 && p1 >= 0) turn.process = p1 - p0;
+  if (s0 >= 0 && s1 >= 0) turn.server = s1 - s0;
+  if (x0 >= 0 && x1 >= 0) turn.x = x1 - x0;
+  return turn;
 }
 
 bool Start(const std::wstring& exe, const std::wstring& arguments, PROCESS_INFORMATION& info) {
@@ -72,49 +210,6 @@ bool Start(const std::wstring& exe, const std::wstring& arguments, PROCESS_INFOR
                         &info) != 0;
 }
 
-double CpuSeconds(HANDLE process) {
-  FILETIME created, exited, kernel, user;
-  if (!GetProcessTimes(process, &created, &exited, &kernel, &user)) return -1;
-  auto seconds = [](FILETIME t) { return (double(t.dwHighDateTime) * 4294967296.0 + t.dwLowDateTime) / 1e7; };
-  return seconds(kernel) + seconds(user);
-}
-
-// Wine accounts a process's times in scheduler ticks of 10 ms, too coarse for a process that
-// mostly sleeps. Linux keeps nanoseconds per thread in /proc/PID/task/TID/schedstat, which Wine
-// shows on drive Z: (e2e::FindLinuxProcess finds the folder).
-double LinuxCpuSeconds(const std::wstring& processDir) {
-  if (processDir.empty()) return -1;
-  WIN32_FIND_DATAW entry;
-  HANDLE search = FindFirstFileW((processDir + L"task\\*").c_str(), &entry);
-  if (search == INVALID_HANDLE_VALUE) return -1;
-  double total = 0;
-  do {
-    if (entry.cFileName[0] < L'0' || entry.cFileName[0] > L'9') continue;
-    const std::string stat = e2e::ReadWholeFile(processDir + L"task\\" + entry.cFileName + L"\\schedstat");
-    total += std::strtod(stat.c_str(), nullptr) / 1e9;
-  } while (FindNextFileW(search, &entry));
-  FindClose(search);
-  return total;
-}
-
-struct CpuFigures {
-  double windows = -1;  // GetProcessTimes
-  double schedstat = -1;  // Linux schedstat, when readable
-};
-
-// CPU seconds a running process uses over `seconds` of wall time, after a short settling.
-CpuFigures MeasureCpu(HANDLE process, const char* commandLineText, int seconds) {
-  Sleep(2000);
-  const std::wstring linuxProcess = e2e::FindLinuxProcess(commandLineText);
-  const double before = CpuSeconds(process), linuxBefore = LinuxCpuSeconds(linuxProcess);
-  Sleep(DWORD(seconds) * 1000);
-  CpuFigures figures;
-  figures.windows = CpuSeconds(process) - before;
-  const double linuxAfter = LinuxCpuSeconds(linuxProcess);
-  if (linuxBefore >= 0 && linuxAfter >= 0) figures.schedstat = linuxAfter - linuxBefore;
-  return figures;
-}
-
 void Stop(PROCESS_INFORMATION& info, HWND main) {
   if (main) PostMessageW(main, WM_SYSCOMMAND, SC_CLOSE, 0);
   if (WaitForSingleObject(info.hProcess, 10000) != WAIT_OBJECT_0) TerminateProcess(info.hProcess, 1);
@@ -123,61 +218,68 @@ void Stop(PROCESS_INFORMATION& info, HWND main) {
   CloseHandle(info.hProcess);
 }
 
-// Measures Lapscope.exe; negative figures when it could not be started.
-CpuFigures MeasureLapscope(int seconds) {
-  PROCESS_INFORMATION info{};
-  if (!Start(OwnFolder() + L"Lapscope.exe", L"", info)) return CpuFigures{};
-  HWND main = e2e::WaitForMainWindow(info.dwProcessId);
-  const CpuFigures cpu = main ? MeasureCpu(info.hProcess, "Lapscope.exe", seconds) : CpuFigures{};
-  Stop(info, main);
-  return cpu;
+std::string Narrow(const std::wstring& text) {
+  std::string out;
+  for (wchar_t c : text) out += c < 128 ? char(c) : '?';
+  return out;
 }
 
-CpuFigures MeasureReader(int seconds, bool pump) {
+Turn MeasureLapscope(const std::wstring& exe, int seconds) {
+  PROCESS_INFORMATION info{};
+  if (!Start(exe, L"", info)) return Turn{};
+  HWND main = e2e::WaitForMainWindow(info.dwProcessId);
+  const std::wstring name = exe.substr(exe.find_last_of(L"\\/") + 1);
+  const Turn turn = main ? Measure(Narrow(name), "", seconds) : Turn{};
+  Stop(info, main);
+  return turn;
+}
+
+Turn MeasureReader(int seconds) {
   PROCESS_INFORMATION info{};
   wchar_t self[MAX_PATH];
   GetModuleFileNameW(nullptr, self, MAX_PATH);
-  const char* mode = pump ? "--reader-pump" : "--reader-only";
-  if (!Start(self, std::wstring(mode, mode + std::strlen(mode)), info)) return CpuFigures{};
-  const CpuFigures cpu = MeasureCpu(info.hProcess, mode, seconds);
+  if (!Start(self, L"--reader", info)) return Turn{};
+  const Turn turn = Measure("cpu_bench.exe", "--reader", seconds);
   TerminateProcess(info.hProcess, 0);
   Stop(info, nullptr);
-  return cpu;
+  return turn;
 }
 
-void Report(const char* what, const CpuFigures& cpu, int seconds) {
-  std::printf("  %-58s GetProcessTimes %.3f s (%.2f %%)", what, cpu.windows, 100.0 * cpu.windows / seconds);
-  if (cpu.schedstat >= 0) std::printf(", Linux schedstat %.4f s (%.3f %%)", cpu.schedstat, 100.0 * cpu.schedstat / seconds);
-  std::printf("\n");
-}
+// ---- The race ---------------------------------------------------------------------------
 
-// A block in which the player races: every read-out has a value.
+// Update `step` of an endless series of races: each update moves the race time, the speed,
+// the engine speed, the steering and the throttle; a checkpoint every 2 seconds.
 TelemetryBlock RaceBlock(uint32_t counter, uint32_t step) {
+  const uint32_t race = step / kStepsPerRace, t = step % kStepsPerRace;
+  const bool onTheLine = t < 50, finished = t >= 3050;
+  const uint32_t driven = onTheLine ? 0 : std::min(t, 3050u) - 50;
   TelemetryBlock b{};
   WriteU32(b, kOffInterfaceVersion, 3);
   WriteU32(b, kOffUpdateCounter, counter);
   WriteI32(b, kOffGameState, kGameRunning);
-  WriteI32(b, kOffRaceState, kRaceRunning);
+  WriteI32(b, kOffRaceState, onTheLine ? kRaceBeforeStart : finished ? kRaceFinished : kRaceRunning);
   WriteText(b, kPlayerModelSlot, "CanyonCar");
   WriteText(b, kMapIdentifierSlot, "bench-map");
   WriteText(b, kMapNameSlot, "Bench Circuit");
-  WriteI32(b, kOffRaceTime, int32_t(step * 10));
-  WriteU32(b, kOffCheckpointCount, step / 100);  // a checkpoint every second
-  for (uint32_t k = 1; k <= step / 100 && k <= kCheckpointTimesCount; ++k)
-    WriteI32(b, kOffCheckpointTimes + 4 * (k - 1), int32_t(k * 1000));
-  WriteU32(b, kOffCheckpointsPerLap, 5);
-  WriteU32(b, kOffLapsPerRace, 3);
-  WriteI32(b, kOffTimestamp, int32_t(step * 10));
-  WriteF32(b, kOffSteering, float(int(step % 200) - 100) / 100.0f);
-  WriteF32(b, kOffThrottle, float(step % 101) / 100.0f);
-  WriteI32(b, kOffBraking, int32_t(step % 2));
-  WriteF32(b, kOffEngineRpm, 3000.0f + float(step % 500));
-  WriteI32(b, kOffGear, int32_t(1 + step % 5));
-  for (int w = 0; w < 4; ++w) WriteI32(b, kOffWheelContact + 4 * w, 1);
-  WriteI32(b, kOffWheelSlip, int32_t(step % 2));
-  WriteF32(b, kOffRumbleIntensity, float(step % 3) / 2.0f);
-  WriteI32(b, kOffSpeed, int32_t(100 + step % 200));
   WriteText(b, kPlayerNameSlot, "Bench");
+  WriteText(b, kPlayerTrigramSlot, "ben");
+  WriteU32(b, kOffCheckpointsPerLap, 4);  // 5 with the lap line, 3 laps: 15 checkpoints
+  WriteU32(b, kOffLapsPerRace, 3);
+  const uint32_t checkpoints = finished ? 15 : driven / 200;
+  WriteI32(b, kOffRaceTime, int32_t(driven * 10));
+  WriteU32(b, kOffCheckpointCount, checkpoints);
+  for (uint32_t k = 1; k <= checkpoints; ++k) WriteI32(b, kOffCheckpointTimes + 4 * (k - 1), int32_t(k * 2000));
+  WriteI32(b, kOffTimestamp, int32_t(step * 10));
+  const double wave = std::sin(double(step) / 40.0), phase = double(step % 300) / 300.0;
+  const int speed = onTheLine ? 0 : int(120 + 80 * wave + race % 7);
+  WriteI32(b, kOffSpeed, speed);
+  WriteI32(b, kOffGear, 1 + speed / 50);
+  WriteF32(b, kOffEngineRpm, float(3000 + 40 * (speed % 50) + step % 7));
+  WriteF32(b, kOffSteering, float(0.8 * wave));
+  WriteF32(b, kOffThrottle, float(0.55 + 0.45 * std::cos(double(step) / 23.0)));
+  WriteI32(b, kOffBraking, phase > 0.9 ? 1 : 0);
+  WriteF32(b, kOffRumbleIntensity, phase > 0.8 && phase < 0.85 ? 0.6f : 0.0f);
+  for (int w = 0; w < 4; ++w) WriteI32(b, kOffWheelContact + 4 * w, 1);
   return b;
 }
 
@@ -188,17 +290,97 @@ void Publish(uint8_t* view, const TelemetryBlock& block) {
               kTelemetryBlockSize - kOffUpdateCounter - 4);
   std::atomic_thread_fence(std::memory_order_seq_cst);
   std::memcpy(view + kOffUpdateCounter, block.bytes + kOffUpdateCounter, 4);
+  Published += 1;
+}
+
+// ---- Report ------------------------------------------------------------------------------
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return -1;
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+void PrintTurn(const char* who, const Turn& t) {
+  if (t.Total() < 0) {
+    std::printf("    %-8s not measured\n", who);
+    return;
+  }
+  std::printf("    %-8s %6.2f %% of a core (process %.2f %% + wineserver %.2f %%)", who, t.Percent(),
+              100 * t.process / t.seconds, 100 * t.server / t.seconds);
+  if (t.x >= 0) std::printf(", X server %.2f %%", 100 * t.x / t.seconds);
+  if (t.updates) std::printf(", %u updates, %.0f us an update", t.updates, 1e6 * t.Total() / t.updates);
+  std::printf("\n");
+}
+
+// One program's figures over the rounds.
+struct Series {
+  std::vector<double> percent, ratio, perUpdate;
+};
+
+void Add(Series& series, const Turn& t, const Turn& reader) {
+  if (t.Total() < 0 || reader.Total() <= 0) return;
+  series.percent.push_back(t.Percent());
+  series.ratio.push_back(t.Percent() / reader.Percent());
+  if (t.updates) series.perUpdate.push_back(1e6 * t.Total() / t.updates);
+}
+
+void PrintSeries(const char* who, const Series& s, const Series& reader, double target) {
+  if (s.percent.empty()) return;
+  std::printf("  median %-8s %.2f %%, reader %.2f %%: ratio %.2f (median of the rounds' ratios %.2f; target <= %.1f)\n",
+              who, Median(s.percent), Median(reader.percent), Median(s.percent) / Median(reader.percent),
+              Median(s.ratio), target);
+  if (!s.perUpdate.empty() && !reader.perUpdate.empty())
+    std::printf("    per update: %.0f us, reader %.0f us, its own work %.0f us\n", Median(s.perUpdate),
+                Median(reader.perUpdate), Median(s.perUpdate) - Median(reader.perUpdate));
+}
+
+void Compare(const char* mode, const std::wstring& lapscope, const std::wstring& other, int seconds, int rounds,
+             double target) {
+  std::printf("%s:\n", mode);
+  Series a, b, o;
+  for (int round = 1; round <= rounds; ++round) {
+    std::printf("  round %d\n", round);
+    const Turn l = MeasureLapscope(lapscope, seconds);
+    PrintTurn("Lapscope", l);
+    const Turn r = MeasureReader(seconds);
+    PrintTurn("reader", r);
+    Turn x;
+    if (!other.empty()) {
+      x = MeasureLapscope(other, seconds);
+      PrintTurn("other", x);
+    }
+    Add(a, l, r);
+    Add(o, x, r);
+    if (r.Total() > 0) {
+      b.percent.push_back(r.Percent());
+      if (r.updates) b.perUpdate.push_back(1e6 * r.Total() / r.updates);
+    }
+  }
+  PrintSeries("Lapscope", a, b, target);
+  PrintSeries("other", o, b, target);
 }
 
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  if (argc > 1 && std::wcscmp(argv[1], L"--reader-only") == 0) return RunReader(false);
-  if (argc > 1 && std::wcscmp(argv[1], L"--reader-pump") == 0) return RunReader(true);
-  const int seconds = argc > 1 ? _wtoi(argv[1]) : 20;
-  if (seconds <= 0) {
-    std::fprintf(stderr, "usage: cpu_bench [SECONDS]\n");
+  if (argc > 1 && std::wcscmp(argv[1], L"--reader") == 0) return RunReader();
+  const int seconds = argc > 1 ? _wtoi(argv[1]) : 10;
+  const int rounds = argc > 2 ? _wtoi(argv[2]) : 3;
+  if (seconds <= 0 || rounds <= 0) {
+    std::fprintf(stderr, "usage: cpu_bench [SECONDS [ROUNDS [LAPSCOPE.EXE [OTHER.EXE]]]]\n");
     return 2;
+  }
+  const std::wstring other = argc > 4 ? argv[4] : L"";
+  std::wstring lapscope;
+  if (argc > 3) {
+    lapscope = argv[3];
+  } else {
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    lapscope = self;
+    lapscope = lapscope.substr(0, lapscope.find_last_of(L"\\/") + 1) + L"Lapscope.exe";
   }
 
   HANDLE mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kTelemetryMappingSize,
@@ -208,23 +390,15 @@ int wmain(int argc, wchar_t** argv) {
     std::fprintf(stderr, "cpu_bench: cannot create the shared memory\n");
     return 1;
   }
-  Publish(view, RaceBlock(1, 1));
+  FindSharedProcesses();
+  if (ServerProcess.empty()) std::fprintf(stderr, "cpu_bench: the wineserver's CPU cannot be read\n");
+  std::printf("CPU in turns of %d s, %d rounds, SuspendPeriod %u ms; each figure is the process plus its "
+              "wineserver (Linux schedstat)\n",
+              seconds, rounds, unsigned(TimerPeriod()));
 
-  std::printf("CPU time over %d s (GetProcessTimes), SuspendPeriod %u ms:\n", seconds, unsigned(TimerPeriod()));
-  const CpuFigures idle = MeasureLapscope(seconds);
-  const CpuFigures reader = MeasureReader(seconds, false);
-  const CpuFigures pumping = MeasureReader(seconds, true);
-  Report("Lapscope.exe, block never changes:", idle, seconds);
-  Report("minimal reader, same work:", reader, seconds);
-  Report("minimal reader with a window, one PeekMessage per cycle:", pumping, seconds);
-  const struct { const char* name; const CpuFigures& base; } ratios[] = {{"minimal reader", reader},
-                                                                         {"reader with a window", pumping}};
-  for (const auto& r : ratios) {
-    if (idle.schedstat >= 0 && r.base.schedstat > 0)
-      std::printf("  ratio to the %s (schedstat): %.2f (target <= 1.5)\n", r.name, idle.schedstat / r.base.schedstat);
-    if (idle.windows >= 0 && r.base.windows > 0)
-      std::printf("  ratio to the %s (GetProcessTimes): %.2f\n", r.name, idle.windows / r.base.windows);
-  }
+  Publish(view, RaceBlock(1, 1000));
+  Published = 0;
+  Compare("idle, attached to a block that never changes", lapscope, other, seconds, rounds, 1.2);
 
   std::atomic<bool> stop{false};
   std::thread writer([&] {
@@ -233,17 +407,16 @@ int wmain(int argc, wchar_t** argv) {
     const ULONGLONG start = GetTickCount64();
     while (!stop) {
       Publish(view, RaceBlock(counter++, step++));
-      // 100 Hz on average, whatever a single sleep lasts.
-      const ULONGLONG due = start + step * 10;
+      // 100 a second on average, whatever a single sleep lasts.
+      const ULONGLONG due = start + step * (1000 / kUpdatesPerSecond);
       const ULONGLONG now = GetTickCount64();
       if (due > now) Sleep(DWORD(due - now));
     }
     timeEndPeriod(1);
   });
-  const CpuFigures busy = MeasureLapscope(seconds);
+  Compare("busy, a race published 100 times a second", lapscope, other, seconds, rounds, 2.0);
   stop = true;
   writer.join();
-  Report("Lapscope.exe, 100 Hz publications, every read-out changing:", busy, seconds);
   UnmapViewOfFile(view);
   CloseHandle(mapping);
   return 0;

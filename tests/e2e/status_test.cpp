@@ -180,4 +180,62 @@ TEST_F(LapscopeE2E, ReadOutsFollowThePlayer) {
   CloseAndExpectZero(lapscope, window.main);
 }
 
+// The player drives at the game's pace, 100 updates a second with every read-out moving, then
+// stops on one last update: that one is what every part, tip and gauge shows.
+TEST_F(LapscopeE2E, AfterABurstOfUpdatesTheLastOneShows) {
+  const std::wstring dir = TempDir();
+  ASSERT_TRUE(WriteTextFile(dir + L"burst.scn",
+                            "set InterfaceVersion 3\n"
+                            "set GameState Running\n"
+                            "set PlayerModel \"CanyonCar\"\n"
+                            "set MapIdentifier \"burst-map\"\n"
+                            "set MapName \"Burst Circuit\"\n"
+                            "set CheckpointsPerLap 4\n"
+                            "set LapsPerRace 3\n"
+                            "set WheelContact 1 1 1 1\n"
+                            "start\n"
+                            "drive 1500 speed=250 steer=0.9 rumble=0.8\n"
+                            "set RaceTime 61234\n"
+                            "set Speed 187\n"
+                            "set EngineRpm 7345\n"
+                            "set Gear 5\n"
+                            "set Steering 0.321\n"
+                            "set Throttle 0.64\n"
+                            "set RumbleIntensity 0.12\n"
+                            "publish\n"));
+  Process lapscope;
+  LapscopeWindow window;
+  ASSERT_NO_FATAL_FAILURE(Launch(lapscope, window));
+  RemoteReader reader(lapscope.id());
+  ASSERT_TRUE(reader.ok());
+
+  Process player;
+  ASSERT_TRUE(player.Start(BinDir() + L"lapscope-player.exe", L"--rate 100 --hold burst.scn", dir));
+  ASSERT_TRUE(WaitForStatusText(reader, window.statusBar, 4, L"\t1:01.234", 30000));
+
+  DWORD system = 0;
+  GetLocaleInfoEx(nullptr, LOCALE_IMEASURE | LOCALE_RETURN_NUMBER, reinterpret_cast<LPWSTR>(&system), 2);
+  const std::wstring speed = system ? L"116 mph" : L"187 km/h";  // 187 km/h is 116.2 mph
+  const struct { int part; std::wstring tip; } expected[] = {
+      {4, L"1:01.234"}, {7, speed}, {8, L"7345 rpm"}, {9, L"Gear: 5"}, {3, L"CanyonCar"},
+  };
+  for (const auto& e : expected) {
+    ExpectPart(reader, window.statusBar, e.part, L"\t" + e.tip);
+    std::wstring tip;
+    EXPECT_TRUE(reader.StatusTip(window.statusBar, e.part, tip));
+    EXPECT_EQ(tip, e.tip) << "part " << e.part;
+  }
+  ExpectAnswer(window.steering, TBM_GETPOS, 32, "steering thumb");
+  ExpectAnswer(window.steering, TBM_GETSELSTART, 0, "steering selection start");
+  ExpectAnswer(window.steering, TBM_GETSELEND, 32, "steering selection end");
+  ExpectAnswer(window.throttle, PBM_GETPOS, 64, "throttle bar");
+  ExpectAnswer(window.rumble, PBM_GETPOS, 12, "rumble bar");
+
+  // Still so a while later: nothing moves once the updates stop.
+  Sleep(300);
+  EXPECT_EQ(Text(reader, window.statusBar, 8), L"\t7345 rpm");
+  EXPECT_EQ(Ask(window.throttle, PBM_GETPOS), 64);
+  CloseAndExpectZero(lapscope, window.main);
+}
+
 }  // namespace

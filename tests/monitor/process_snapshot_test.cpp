@@ -539,3 +539,52 @@ TEST(LiveReadoutsBadBytes, AllOnesBlocksStayInsideTheBlock) {
 }
 
 }  // namespace
+
+namespace {
+
+// A race at the game's pace: race time, speed, engine speed, steering and throttle move in
+// every update, the gear and the brake now and then.
+TelemetryBlock BurstBlock(int i) {
+  TelemetryBlock b = RacingBlock();
+  WriteI32(b, kOffRaceTime, 10000 + 10 * i);
+  WriteI32(b, kOffSpeed, 100 + i % 150);
+  WriteF32(b, kOffEngineRpm, 3000.0f + float(i % 400));
+  WriteI32(b, kOffGear, 1 + i / 40 % 5);
+  WriteF32(b, kOffSteering, float(i % 190 - 95) / 100.0f);
+  WriteF32(b, kOffThrottle, float(i % 101) / 100.0f);
+  WriteI32(b, kOffBraking, i / 25 % 2);
+  return b;
+}
+
+}  // namespace
+
+// The core hands every change of every update to the sink, in the update it belongs to; the
+// status bar may draw less often, but never with anything but the last values.
+TEST_F(LiveReadouts, EveryUpdateOfABurstReachesTheSinkAndTheLastOneStays) {
+  Publish(BurstBlock(0));
+  for (int i = 1; i <= 300; ++i) {
+    sink.ForgetWrites();
+    const TelemetryBlock previous = pair.lastSeen;
+    Publish(BurstBlock(i));
+    for (int p : {4, 7, 8}) EXPECT_EQ(part(p).writes, 1) << "update " << i << ", part " << p;
+    EXPECT_EQ(sink.steering.writes, 1) << "update " << i;
+    EXPECT_EQ(sink.progressWrites[0], 1) << "update " << i;
+    EXPECT_EQ(part(9).writes, ReadI32(previous, kOffGear) != 1 + i / 40 % 5 ? 1 : 0) << "update " << i;
+    EXPECT_EQ(part(13).writes, ReadI32(previous, kOffBraking) != i / 25 % 2 ? 1 : 0) << "update " << i;
+  }
+
+  // The last update: race time 13000, speed 100, 3300 rpm, gear 3, steering 0.15, throttle
+  // 0.98, no brake.
+  const struct {
+    int part;
+    std::u16string tip;
+  } last[] = {{4, u"0:13.000"}, {7, u"100 km/h"}, {8, u"3300 rpm"}, {9, u"Gear: 3"}, {13, u""}};
+  for (const auto& e : last) {
+    EXPECT_EQ(part(e.part).tip, e.tip) << "part " << e.part;
+    EXPECT_EQ(part(e.part).text, Centred(e.tip)) << "part " << e.part;
+  }
+  EXPECT_EQ(sink.steering.position, 15);
+  EXPECT_EQ(sink.steering.selStart, 0);
+  EXPECT_EQ(sink.steering.selEnd, 15);
+  EXPECT_EQ(sink.Throttle(), 98);
+}

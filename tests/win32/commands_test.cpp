@@ -312,12 +312,21 @@ TEST_F(Commands, HeaderClickSortsTheListViewWithArrows) {
   SendMessageW(window, WM_NOTIFY, IDC_RACE_LIST, reinterpret_cast<LPARAM>(&click));
   EXPECT_EQ(Labels(), (std::vector<std::wstring>{L"12", L"4", L"3", L"2"}));
   EXPECT_EQ(arrow(0), HDF_SORTDOWN);
-  click.iSubItem = 2;  // race times: "0:9.000" is shorter than "0:38.900"
+  // Race times that put the rows in an order of their own, unlike the labels' either way or
+  // the map names' (all the same): shorter texts first, then by their units.
+  const char16_t* times[] = {u"0:38.900", u"0:9.000", u"1:02.500", u"0:12.000"};  // races 1-4
+  for (int row = 0; row < 4; ++row) {
+    const int race = Outputs.RaceTable->RowItemData(row);
+    Outputs.RaceTable->SetCell(row, 2, times[race - 1]);
+  }
+  click.iSubItem = 2;
   SendMessageW(window, WM_NOTIFY, IDC_RACE_LIST, reinterpret_cast<LPARAM>(&click));
-  EXPECT_EQ(Labels().size(), 4u);
-  EXPECT_EQ(Labels()[0].size() + Labels()[1].size(), 2u);
+  EXPECT_EQ(Labels(), (std::vector<std::wstring>{L"2", L"4", L"12", L"3"}));
   EXPECT_EQ(arrow(0), 0);
   EXPECT_EQ(arrow(2), HDF_SORTUP);
+  SendMessageW(window, WM_NOTIFY, IDC_RACE_LIST, reinterpret_cast<LPARAM>(&click));
+  EXPECT_EQ(Labels(), (std::vector<std::wstring>{L"3", L"12", L"4", L"2"}));
+  EXPECT_EQ(arrow(2), HDF_SORTDOWN);
   // Cells still reach their race's row after the sort.
   ColumnCursor = 3;
   SetRaceCell(Outputs.RaceTable, 1, u"Top Speed", u"250 km/h");

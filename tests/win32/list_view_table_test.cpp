@@ -268,6 +268,40 @@ TEST_F(ListViewTableTest, WidthsStayExactAsCellsComeAndGo) {
   ExpectAllWidthsExact("after a short title");
 }
 
+// Rows removed one by one, each followed by a new race's narrow cells: a removed cell that was
+// narrower than the widest, one of several widest, the last of them, a text too long to be
+// measured whole, and the newest row as at a restart. Every width stays exactly what the full
+// measurement gives.
+TEST_F(ListViewTableTest, WidthsStayExactAsRowsAreRemovedOneByOne) {
+  const std::u16string longText(300, u'L');
+  const char16_t* texts[] = {u"0:09.123", u"MMMMMMMMMMMM", u"-", u"0:10.000", u"MMMMMMMMMMMM", u"x"};
+  for (int race = 1; race <= 12; ++race) {
+    AddRaceRow(&table, race);
+    SetRaceCell(&table, race, u"Sector 1", texts[race % 6]);
+    SetRaceCell(&table, race, u"CP 1", race == 5 ? longText.c_str() : texts[(race + 2) % 6]);
+    SetRaceCell(&table, race, u"Speed CP1", race == 12 ? u"The only wide one" : u"250 km/h");
+  }
+  ExpectAllWidthsExact("filled");
+  auto removeAndAddOne = [&](int race, const char* when) {
+    ASSERT_TRUE(DeleteRaceRow(&table, FindRaceRow(&table, race))) << when;
+    static int next = 100;
+    AddRaceRow(&table, next);
+    SetRaceCell(&table, next, u"Sector 1", u"0:01.000");
+    SetRaceCell(&table, next, u"CP 1", u"1");
+    SetRaceCell(&table, next, u"Speed CP1", u"9 km/h");
+    ++next;
+    ExpectAllWidthsExact(when);
+  };
+  removeAndAddOne(2, "after a narrow row went");                      // "-" and "0:10.000"
+  removeAndAddOne(1, "after one of the widest cells went");           // "MMMM..." in column 1
+  removeAndAddOne(7, "after another of the widest went");
+  removeAndAddOne(5, "after the cell too long to measure went");
+  removeAndAddOne(12, "after the only wide cell of a column went");
+  for (int race : {4, 10, 11}) removeAndAddOne(race, "after the rest of the widest went");
+  const int newest = table.RowItemData(table.RowCount() - 1);
+  removeAndAddOne(newest, "after the newest row went, as at a restart");
+}
+
 TEST_F(ListViewTableTest, WidthsStayExactAfterRowsGoAndTheUserResizes) {
   for (int race = 1; race <= 5; ++race) {
     AddRaceRow(&table, race);

@@ -309,9 +309,11 @@ TEST_F(MainWindow, FailedStartLeavesTheSavedSettingsAlone) {
 TEST_F(MainWindow, StatusSinkWritesTheRealStatusBarAndGauges) {
   Create();
   StatusBarView.SetPartTexts(3, u"Racer", u"\tRacer");
-  EXPECT_EQ(StatusText(3), L"\tRacer");
   EXPECT_EQ(StatusTip(3), L"Racer");
   SetStatusPartPlain(2, u"Winter Coast");
+  // Texts and progress positions reach their controls with the next frame, tips at once.
+  ASSERT_TRUE(DrawStatusFrame());
+  EXPECT_EQ(StatusText(3), L"\tRacer");
   EXPECT_EQ(StatusText(2), L"Winter Coast");
   EXPECT_EQ(StatusTip(2), L"Winter Coast");
 
@@ -326,6 +328,7 @@ TEST_F(MainWindow, StatusSinkWritesTheRealStatusBarAndGauges) {
 
   StatusBarView.SetProgress(Gauge::Throttle, 37);
   StatusBarView.SetProgress(Gauge::Rumble, 100);
+  ASSERT_TRUE(DrawStatusFrame());
   EXPECT_EQ(SendMessageW(ThrottleGauge, PBM_GETPOS, 0, 0), 37);
   EXPECT_EQ(SendMessageW(RumbleGauge, PBM_GETPOS, 0, 0), 100);
 }
@@ -350,6 +353,7 @@ TEST_F(MainWindow, ProcessedUpdateShowsOnTheStatusBar) {
   WriteText(b, kPlayerTrigramSlot, "fra");
   WriteText(b, kPlayerSuffixSlot, "12");
   ProcessSnapshot(pair);
+  ASSERT_TRUE(DrawStatusFrame());
   EXPECT_EQ(StatusText(0), L"Game: Running");
   EXPECT_EQ(StatusText(2), L"Winter Coast");
   EXPECT_EQ(StatusText(7), L"\t123 km/h");
@@ -368,6 +372,7 @@ TEST_F(MainWindow, ProcessedUpdateShowsOnTheStatusBar) {
   WriteF32(b, kOffThrottle, 0.5f);
   WriteF32(b, kOffRumbleIntensity, 1.0f);
   ProcessSnapshot(pair);
+  ASSERT_TRUE(DrawStatusFrame());
   StatusBarView = withGauges;
   EXPECT_EQ(StatusText(10), L"\tSteering:  46 %");
   EXPECT_EQ(StatusText(11), L"\tThrottle:  50 %");

@@ -284,6 +284,92 @@ TEST_F(LoopRun, StaysResponsiveWhileTheGameRewritesNonstop) {
   EXPECT_EQ(code, 7) << "the exit code is the quit message's wParam";
 }
 
+// A game that tears every copy, deterministically: the reader's view becomes a guard page, so
+// each read of it traps. The handler lets the read happen (the system lifts the guard for
+// it), and one instruction later, when the read was one of the counter's bytes, advances the
+// counter through the game's writable view; then it arms the guard again. So every counter
+// read before a copy differs from the one after it.
+struct TearingGame {
+  static uint8_t* gameView;
+  static const uint8_t* readerView;
+  static ULONG_PTR lastAddress;
+  static long counterReads;
+
+  static LONG CALLBACK OnException(EXCEPTION_POINTERS* e) {
+    const ULONG_PTR page = reinterpret_cast<ULONG_PTR>(readerView);
+    switch (e->ExceptionRecord->ExceptionCode) {
+      case STATUS_GUARD_PAGE_VIOLATION:
+        lastAddress = e->ExceptionRecord->ExceptionInformation[1];
+        if (lastAddress < page || lastAddress >= page + 4096) return EXCEPTION_CONTINUE_SEARCH;
+        e->ContextRecord->EFlags |= 0x100;  // trap after this one instruction
+        return EXCEPTION_CONTINUE_EXECUTION;
+      case STATUS_SINGLE_STEP: {
+        if (lastAddress - page >= kOffUpdateCounter && lastAddress - page < kOffUpdateCounter + 4)
+          ++*reinterpret_cast<volatile uint32_t*>(gameView + kOffUpdateCounter);
+        // The counter is read byte by byte; a block copy never starts a read at an odd offset.
+        if (lastAddress - page == kOffUpdateCounter + 1) ++counterReads;
+        DWORD old;
+        VirtualProtect(const_cast<uint8_t*>(readerView), 4096, PAGE_READONLY | PAGE_GUARD, &old);
+        return EXCEPTION_CONTINUE_EXECUTION;
+      }
+      default: return EXCEPTION_CONTINUE_SEARCH;
+    }
+  }
+
+  void* handler = nullptr;
+  bool Start(uint8_t* game, const uint8_t* reader) {
+    gameView = game;
+    readerView = reader;
+    counterReads = 0;
+    handler = AddVectoredExceptionHandler(1, OnException);
+    DWORD old;
+    return handler && VirtualProtect(const_cast<uint8_t*>(reader), 4096, PAGE_READONLY | PAGE_GUARD, &old);
+  }
+  void Stop() {
+    DWORD old;
+    VirtualProtect(const_cast<uint8_t*>(readerView), 4096, PAGE_READONLY, &old);
+    if (handler) RemoveVectoredExceptionHandler(handler);
+    handler = nullptr;
+  }
+  ~TearingGame() { Stop(); }
+};
+uint8_t* TearingGame::gameView = nullptr;
+const uint8_t* TearingGame::readerView = nullptr;
+ULONG_PTR TearingGame::lastAddress = 0;
+long TearingGame::counterReads = 0;
+
+// When every try is torn the cycle gives up after its bounded tries and processes nothing;
+// the next cycle, with the game quiet again, processes the block.
+TEST_F(LoopRun, CycleTornOnEveryTryGivesUpThenTheNextRecovers) {
+  FakeGame game;
+  ASSERT_TRUE(game.Create(4096));
+  game.Publish(RunningBlock(1));
+  LinkGuard guard;
+  TelemetryLink& link = guard.link;
+  SnapshotPair pair;
+  InitSnapshotPair(pair);
+  EXPECT_FALSE(PollTelemetry(link, pair)) << "the first cycle attaches";
+  ASSERT_NE(link.view, nullptr);
+  ASSERT_TRUE(DrawStatusFrame());
+  const std::wstring before = StatusText(0);
+  const TelemetryBlock lastSeen = pair.lastSeen;
+
+  TearingGame tearing;
+  ASSERT_TRUE(tearing.Start(game.view, link.view));
+  EXPECT_FALSE(PollTelemetry(link, pair));
+  tearing.Stop();
+  // Two counter reads per try, and no try beyond the bound.
+  EXPECT_EQ(TearingGame::counterReads, 2 * kConsistentCopyTries);
+  EXPECT_FALSE(StatusBarView.ChangesPending());
+  EXPECT_EQ(StatusText(0), before);
+  EXPECT_EQ(0, std::memcmp(pair.lastSeen.bytes, lastSeen.bytes, kTelemetryBlockSize));
+
+  EXPECT_TRUE(PollTelemetry(link, pair));
+  ASSERT_TRUE(DrawStatusFrame());
+  EXPECT_EQ(StatusText(0), L"Game: Running");
+  EXPECT_EQ(ReadU32(pair.lastSeen, kOffUpdateCounter), ReadU32(*reinterpret_cast<TelemetryBlock*>(game.view), kOffUpdateCounter));
+}
+
 TEST_F(LoopRun, SuspendPeriodNarrowedToTheTimerRange) {
   TIMECAPS caps;
   ASSERT_EQ(timeGetDevCaps(&caps, sizeof caps), UINT(TIMERR_NOERROR));

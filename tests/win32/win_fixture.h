@@ -10,6 +10,7 @@
 #include "base/settings_values.h"
 #include "monitor/monitor.h"
 #include "monitor/race_stats.h"
+#include "monitor/win32/status_bar_sink.h"
 #include "shell/win32/app.h"
 #include "shell/win32/main_window.h"
 #include "table/export.h"
@@ -53,6 +54,25 @@ inline int DrainMessages() {
     else DispatchMessageW(&message);
   }
   return quitCode;
+}
+
+// Lets the status display's frame come: handles messages until no read-out waits to be drawn.
+// False when that takes longer than any frame may.
+inline bool DrawStatusFrame(DWORD timeoutMs = 2000) {
+  const ULONGLONG end = GetTickCount64() + timeoutMs;
+  MSG message;
+  while (StatusBarView.ChangesPending()) {
+    if (GetTickCount64() > end) return false;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      if (message.message == WM_QUIT) {
+        PostQuitMessage(int(message.wParam));
+        return false;
+      }
+      DispatchMessageW(&message);
+    }
+    Sleep(1);
+  }
+  return true;
 }
 
 inline std::wstring StatusText(int part) {

@@ -2,8 +2,18 @@
 #pragma once
 #include <windows.h>
 
+#include <cstdint>
+
 #include "monitor/status_sink.h"
 
+// During a race the game publishes about a hundred updates a second, more than any screen
+// shows, and under Wine most of their cost was drawing: each status text and progress
+// position drew its control at once, through several round trips to the wineserver. So the
+// sink gathers an update's changes and hands them to the controls once a frame: the first
+// change after a frame arms a timer, and when it fires every part and gauge changed since
+// takes its latest value and is drawn once. Nothing is held longer than that frame, and a
+// write that changes nothing (the same text, the same position) is dropped. Tips, which
+// draw nothing until shown, and the trackbar, which is told not to redraw, are set at once.
 class StatusBarSink : public StatusSink {
  public:
   // The controls written to; null ones are skipped (a gauge that could not be created).
@@ -18,8 +28,25 @@ class StatusBarSink : public StatusSink {
   void ClearSteering() override;
   void SetProgress(Gauge gauge, int position) override;
 
+  // Hands what changed since the last frame to the controls and draws it, now (the frame
+  // timer calls it). Nothing when nothing waits.
+  void DrawChanges();
+  // Whether a change waits for its frame.
+  bool ChangesPending() const { return changedParts_ != 0 || changedGauges_ != 0; }
+
  private:
   HWND GaugeWindow(Gauge gauge) const;
+  bool TipHolds(int part, const wchar_t* tip) const;
+  bool TextHolds(int part, const wchar_t* text) const;
+  void FollowStatusBar();
+  void Changed(uint32_t parts, uint32_t gauges);
+
+  HWND boundTo_ = nullptr;      // the status bar that the waiting changes belong to
+  HWND timerOn_ = nullptr;      // the status bar whose frame timer runs, if any
+  uint32_t changedParts_ = 0;   // one bit per status part
+  uint32_t changedGauges_ = 0;  // one bit per Gauge
+  wchar_t partText_[kStatusPartCount][256] = {};  // the text each changed part is to show
+  int progress_[3] = {};                          // the position each changed progress bar is to show
 };
 
 // The one status display of the program; the main window binds it to its controls.

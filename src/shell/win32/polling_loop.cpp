@@ -33,6 +33,18 @@ void DispatchLoopMessage(HACCEL accelerators, MSG& message) {
   DispatchMessageW(&message);
 }
 
+bool PollTelemetry(TelemetryLink& link, SnapshotPair& pair) {
+  if (!link.view) {
+    AttachTelemetry(link);
+    ShowWaitingText(link);
+    return false;
+  }
+  // A view mapped in an earlier cycle. A copy torn on every try waits for the next cycle.
+  if (!TakeConsistentCopy(link.view, pair.current)) return false;
+  ProcessSnapshot(pair);
+  return true;
+}
+
 int PollingLoop() {
   SnapshotPair pair;
   InitSnapshotPair(pair);
@@ -54,13 +66,7 @@ int PollingLoop() {
       }
       DispatchLoopMessage(accelerators, message);
     }
-    if (link.view) {
-      // A view mapped in an earlier cycle. A copy torn on every try waits for the next cycle.
-      if (TakeConsistentCopy(link.view, pair.current)) ProcessSnapshot(pair);
-    } else {
-      AttachTelemetry(link);
-      ShowWaitingText(link);
-    }
+    PollTelemetry(link, pair);
     Sleep(Settings.SuspendPeriod);
   }
 }

@@ -16,5 +16,8 @@ HWND AcceleratorTarget(const MSG& message);
 // One message of the loop: an accelerator's command for the main window, or the message itself.
 void DispatchLoopMessage(HACCEL accelerators, MSG& message);
 
+// One cycle's telemetry step: with a view, one consistent copy handed to ProcessSnapshot;
+// without, an attach attempt. True when a copy was processed.
+bool PollTelemetry(TelemetryLink& link, SnapshotPair& pair);
 // Runs until the quit message and returns its code.
 int PollingLoop();

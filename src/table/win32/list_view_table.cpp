@@ -147,11 +147,26 @@ bool ListViewTable::GetCell(int row, int column, char16_t (&text)[kCellUnits]) {
   return true;
 }
 
+// A removed row takes its cells' widths with it. A column keeps its fit when the removed
+// cell was narrower than its widest one, or when another row holds a cell just as wide (in a
+// column of times most cells are); only then is it measured in full again. An incomplete race
+// removed at a restart thus leaves the next race's checkpoints as cheap as any.
 bool ListViewTable::DeleteRow(int row) {
   SyncFits();
+  const int rows = RowCount();
+  std::vector<bool> keep(fits_.size(), false);
+  for (size_t column = 1; column < fits_.size() && row >= 0 && row < rows; ++column) {
+    if (!fits_[column].known) continue;
+    const int width = MeasuredCellWidth(row, int(column));
+    if (width < 0) continue;
+    keep[column] = width < fits_[column].cellsWidth;
+    for (int other = 0; other < rows && !keep[column]; ++other) {
+      if (other != row) keep[column] = MeasuredCellWidth(other, int(column)) == fits_[column].cellsWidth;
+    }
+  }
   bool deleted = SendMessageW(listView, LVM_DELETEITEM, row, 0) != 0;
   if (deleted) {
-    ForgetFits();
+    for (size_t column = 0; column < fits_.size(); ++column) fits_[column].known = fits_[column].known && keep[column];
     fitsRows_ = RowCount();
   }
   return deleted;
@@ -303,6 +318,18 @@ void ListViewTable::FitAllColumns() {
   SyncFits();
   const int columns = ColumnCount();
   if (columns > 0) FullFit(0, columns - 1);
+}
+
+// What LVSCW_AUTOSIZE gives for the cell (row, column) alone; -1 for a text too long to be
+// read whole.
+int ListViewTable::MeasuredCellWidth(int row, int column) {
+  wchar_t text[kCellUnits] = {};
+  LVITEMW item{};
+  item.iSubItem = column;
+  item.pszText = text;
+  item.cchTextMax = kCellUnits;
+  const LRESULT length = SendMessageW(listView, LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
+  return length < kCellUnits - 1 ? CellFitWidth(text) : -1;
 }
 
 // What LVSCW_AUTOSIZE gives a column whose widest cell is `text`.

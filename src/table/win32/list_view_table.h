@@ -42,6 +42,7 @@ class ListViewTable : public TableModel {
   void ForgetFits();
   void FullFit(int first, int last);
   int CellFitWidth(const wchar_t* text);
+  int MeasuredCellWidth(int row, int column);
 
   std::vector<ColumnFit> fits_;
   HWND fitsFor_ = nullptr;  // the list view the fits were taken on

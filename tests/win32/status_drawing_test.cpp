@@ -1,0 +1,213 @@
+// The read-outs on the real status bar and gauges of a shown main window while the game
+// publishes faster than a screen shows: what they read, what they draw, and that nothing is
+// left undrawn once the updates stop.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "win_fixture.h"
+#include "monitor/format.h"
+
+namespace {
+
+// The status bar and the three gauges, counted by their WM_PAINT.
+enum Painted { kBar, kSteering, kThrottle, kRumble, kPaintedCount };
+int Paints[kPaintedCount];
+
+LRESULT CALLBACK CountPaints(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id, DWORD_PTR) {
+  if (message == WM_PAINT) Paints[id] += 1;
+  return DefSubclassProc(window, message, wParam, lParam);
+}
+
+// Handles messages for a while, whatever comes.
+void Pump(DWORD milliseconds) {
+  const ULONGLONG end = GetTickCount64() + milliseconds;
+  MSG message;
+  do {
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+    Sleep(1);
+  } while (GetTickCount64() < end);
+}
+
+// The block of update i of a race: race time, speed, engine speed, steering and throttle
+// move in every update, the rest now and then.
+TelemetryBlock RaceUpdate(uint32_t i) {
+  TelemetryBlock b{};
+  WriteU32(b, kOffInterfaceVersion, 3);
+  WriteU32(b, kOffUpdateCounter, i + 1);
+  WriteI32(b, kOffGameState, kGameRunning);
+  WriteI32(b, kOffRaceState, kRaceRunning);
+  WriteText(b, kMapNameSlot, "Winter Coast");
+  WriteText(b, kPlayerModelSlot, "CanyonCar");
+  WriteText(b, kPlayerNameSlot, "Ann");
+  WriteI32(b, kOffRaceTime, int32_t(10 * i));
+  WriteI32(b, kOffSpeed, int32_t(90 + i % 120));
+  WriteF32(b, kOffEngineRpm, 3000.0f + float(i % 500));
+  WriteI32(b, kOffGear, int32_t(1 + i / 50 % 5));
+  WriteF32(b, kOffSteering, float(int(i % 190) - 95) / 100.0f);
+  WriteF32(b, kOffThrottle, float(i % 101) / 100.0f);
+  WriteF32(b, kOffRumbleIntensity, float(i % 7) / 10.0f);
+  WriteI32(b, kOffBraking, int32_t(i / 30 % 2));
+  return b;
+}
+
+// The pixels of the status bar with its gauges, as the window holds them: read through the
+// main window, since the status bar's own device context leaves its children out.
+std::vector<uint32_t> StatusBarPixels() {
+  RECT r;
+  GetClientRect(StatusBar, &r);
+  POINT origin{0, 0};
+  MapWindowPoints(StatusBar, GetParent(StatusBar), &origin, 1);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = r.right;
+  info.bmiHeader.biHeight = -r.bottom;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HDC window = GetDCEx(GetParent(StatusBar), nullptr, DCX_CACHE);
+  HDC memory = CreateCompatibleDC(window);
+  HBITMAP bitmap = CreateDIBSection(window, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  std::vector<uint32_t> pixels;
+  if (bitmap) {
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, r.right, r.bottom, window, origin.x, origin.y, SRCCOPY);
+    GdiFlush();
+    const uint32_t* p = static_cast<const uint32_t*>(bits);
+    pixels.assign(p, p + size_t(r.right) * size_t(r.bottom));
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+  }
+  DeleteDC(memory);
+  ReleaseDC(GetParent(StatusBar), window);
+  return pixels;
+}
+
+class StatusDrawing : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetProgramState();
+    MeasurementSystem = 0;
+    window = CreateHiddenMainWindow();
+    ASSERT_NE(window, nullptr);
+    SetWindowPos(window, nullptr, 0, 0, 1400, 400, SWP_NOZORDER | SWP_NOACTIVATE);
+    ShowWindow(window, SW_SHOWNOACTIVATE);
+    const HWND controls[kPaintedCount] = {StatusBar, SteeringGauge, ThrottleGauge, RumbleGauge};
+    for (int i = 0; i < kPaintedCount; ++i) {
+      ASSERT_NE(controls[i], nullptr);
+      SetWindowSubclass(controls[i], CountPaints, i, 0);
+    }
+    InitSnapshotPair(pair);
+    Pump(100);
+    ForgetPaints();
+  }
+  void TearDown() override {
+    if (window && IsWindow(window)) DestroyWindow(window);
+    DrainMessages();
+    DeleteSettingsKey();
+  }
+  static void ForgetPaints() {
+    for (int& p : Paints) p = 0;
+  }
+  // Updates `from` to `to` as the polling loop hands them over, with no message in between.
+  void Burst(uint32_t from, uint32_t to) {
+    for (uint32_t i = from; i <= to; ++i) {
+      pair.current = RaceUpdate(i);
+      ProcessSnapshot(pair);
+    }
+  }
+
+  HWND window = nullptr;
+  SnapshotPair pair;
+};
+
+TEST_F(StatusDrawing, BurstReadsTheLastUpdateAndIsDrawnOnceAFrame) {
+  Burst(0, 299);
+  // Nothing drew while the updates came: a status bar would otherwise draw each changed
+  // text at once, hundreds of times here.
+  for (int p : Paints) EXPECT_EQ(p, 0);
+  // Tips and the trackbar hold the last update at once.
+  EXPECT_EQ(StatusTip(4), L"0:02.990");
+  EXPECT_EQ(StatusTip(7), L"149 km/h");
+  EXPECT_EQ(SendMessageW(SteeringGauge, TBM_GETPOS, 0, 0), 14);
+  EXPECT_EQ(SendMessageW(SteeringGauge, TBM_GETSELSTART, 0, 0), 0);
+  EXPECT_EQ(SendMessageW(SteeringGauge, TBM_GETSELEND, 0, 0), 14);
+
+  ASSERT_TRUE(DrawStatusFrame());
+  const struct {
+    int part;
+    const wchar_t* text;
+  } expected[] = {
+      {0, L"Game: Running"}, {1, L"Race: Running"}, {2, L"Winter Coast"}, {3, L"\tCanyonCar"},
+      {4, L"\t0:02.990"},    {7, L"\t149 km/h"},    {8, L"\t3299 rpm"},   {9, L"\tGear: 1"},
+      {13, L"\tBraking"},    {14, L"Ann"},
+  };
+  for (const auto& e : expected) {
+    EXPECT_EQ(StatusText(e.part), e.text) << "part " << e.part;
+    EXPECT_EQ(StatusTip(e.part), e.text[0] == L'\t' ? e.text + 1 : e.text) << "part " << e.part;
+  }
+  EXPECT_EQ(SendMessageW(ThrottleGauge, PBM_GETPOS, 0, 0), 97);
+  EXPECT_EQ(SendMessageW(RumbleGauge, PBM_GETPOS, 0, 0), 50);
+  // One frame drew it all: each part that changed once, each gauge once.
+  int changedParts = 0;
+  for (int part = 0; part < kStatusPartCount; ++part) changedParts += StatusText(part).empty() ? 0 : 1;
+  EXPECT_EQ(Paints[kBar], changedParts);
+  EXPECT_EQ(Paints[kSteering], 1);
+  EXPECT_EQ(Paints[kThrottle], 1);
+  EXPECT_EQ(Paints[kRumble], 1);
+}
+
+// Once the updates stop, the screen shows exactly what a full redraw would show.
+TEST_F(StatusDrawing, NothingIsLeftUndrawnWhenUpdatesStop) {
+  const std::vector<uint32_t> before = StatusBarPixels();
+  Burst(0, 150);
+  ASSERT_TRUE(DrawStatusFrame());
+  Burst(151, 157);  // a few more, so that the last frame follows a drawn one
+  ASSERT_TRUE(DrawStatusFrame());
+  const std::vector<uint32_t> shown = StatusBarPixels();
+  ASSERT_FALSE(shown.empty());
+  EXPECT_NE(shown, before) << "the updates drew nothing at all";
+
+  RedrawWindow(StatusBar, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  EXPECT_TRUE(shown == StatusBarPixels()) << "a read-out was left as an earlier update drew it";
+}
+
+// Writes that change nothing on screen are dropped; a text that another writer put into a
+// part is still replaced.
+TEST_F(StatusDrawing, WritesThatChangeNothingDrawNothing) {
+  Burst(0, 10);
+  ASSERT_TRUE(DrawStatusFrame());
+  Pump(50);
+  ForgetPaints();
+
+  StatusBarView.SetPartTexts(4, u"0:00.100", u"\t0:00.100");
+  StatusBarView.SetPartTexts(13, u"", u"\t");
+  StatusBarView.SetSteering(0, 0, 0);  // update 10: steering -0.85
+  StatusBarView.SetSteering(-85, 0, -85);
+  StatusBarView.SetProgress(Gauge::Throttle, 10);
+  StatusBarView.SetProgress(Gauge::Rumble, 30);
+  // The steering went somewhere and back within the frame: the trackbar is drawn once more;
+  // the rest held these values already.
+  EXPECT_TRUE(DrawStatusFrame());
+  Pump(50);
+  EXPECT_EQ(Paints[kBar], 0);
+  EXPECT_EQ(Paints[kThrottle], 0);
+  EXPECT_EQ(Paints[kRumble], 0);
+  EXPECT_LE(Paints[kSteering], 1);
+
+  ForgetPaints();
+  StatusBarView.SetSteering(-85, 0, -85);
+  EXPECT_FALSE(StatusBarView.ChangesPending());
+  Pump(50);
+  for (int p : Paints) EXPECT_EQ(p, 0);
+
+  // The waiting text goes straight to part 0; an empty game state must still replace it.
+  SendMessageW(StatusBar, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(L"Waiting for the game..."));
+  SendMessageW(StatusBar, SB_SETTIPTEXTW, 0, reinterpret_cast<LPARAM>(L"Waiting for the game..."));
+  StatusBarView.SetPartTexts(0, u"", u"");
+  ASSERT_TRUE(DrawStatusFrame());
+  EXPECT_EQ(StatusText(0), L"");
+  EXPECT_EQ(StatusTip(0), L"");
+}
+
+}  // namespace
