@@ -99,18 +99,7 @@ int RunReader() {
 
 // ---- CPU time of Linux processes -----------------------------------------------------
 
-std::string ReadWholeFile(const std::wstring& path) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                            0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return std::string();
-  std::string bytes;
-  char buffer[4096];
-  DWORD got = 0;
-  while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0 && bytes.size() < (1u << 20))
-    bytes.append(buffer, got);
-  CloseHandle(file);
-  return bytes;
-}
+using e2e::ReadWholeFile;
 
 // The /proc folder (seen on drive Z:) of the Linux process whose program (its first
 // command-line word) holds `program` and whose other words hold `argument`, and, when

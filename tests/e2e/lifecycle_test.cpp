@@ -10,12 +10,11 @@
 #include <vector>
 
 #include "e2e_support.h"
+#include "expect_table.h"
 
 using namespace e2e;
 
 namespace {
-
-using Row = std::vector<std::wstring>;
 
 // The race set-up that every session publishes; Map Name and the times only, so that each
 // cell is worked out by hand: each `drive 300` advances the race time by 300 ms.
@@ -48,15 +47,7 @@ class LifecycleE2E : public ::testing::Test {
     EXPECT_EQ(game.WaitForExit(60000), 0) << name;
   }
   void ExpectTable(const Row& titles, const std::vector<Row>& rows) {
-    std::vector<std::wstring> seenTitles;
-    std::vector<Row> seenRows;
-    EXPECT_TRUE(WaitUntil([&] {
-      seenTitles = reader->ColumnTitles(window.raceTable);
-      seenRows = reader->Cells(window.raceTable);
-      return seenTitles == titles && seenRows == rows;
-    }, 10000));
-    EXPECT_EQ(seenTitles, titles);
-    EXPECT_EQ(seenRows, rows);
+    e2e::ExpectTable(*reader, window.raceTable, titles, rows);
   }
   std::wstring Part(int part) {
     std::wstring text;

@@ -8,12 +8,11 @@
 #include <vector>
 
 #include "e2e_support.h"
+#include "expect_table.h"
 
 using namespace e2e;
 
 namespace {
-
-using Row = std::vector<std::wstring>;
 
 const Row kTestTrackTitles = {L"Race",      L"Sector 1",  L"CP 1",        L"Sector 2",    L"CP 2",
                               L"Sector 3",  L"CP 3",      L"Race Time",   L"Top Speed",   L"Rumbles",
@@ -32,16 +31,7 @@ class RacesE2E : public ::testing::Test {
   }
   // Waits until the table holds exactly these titles and rows; reports what it holds otherwise.
   void ExpectTable(const Row& titles, const std::vector<Row>& rows) {
-    std::vector<std::wstring> seenTitles;
-    std::vector<Row> seenRows;
-    bool same = WaitUntil([&] {
-      seenTitles = reader->ColumnTitles(window.raceTable);
-      seenRows = reader->Cells(window.raceTable);
-      return seenTitles == titles && seenRows == rows;
-    }, 10000);
-    EXPECT_TRUE(same);
-    EXPECT_EQ(seenTitles, titles);
-    EXPECT_EQ(seenRows, rows);
+    e2e::ExpectTable(*reader, window.raceTable, titles, rows);
   }
 
   Process lapscope;
