@@ -379,6 +379,32 @@ bool RemoteReader::ReadRect(HWND window, UINT message, WPARAM wParam, const RECT
   return ReadProcessMemory(process_, buffer_, &out, sizeof out, &got) && got == sizeof out;
 }
 
+std::vector<int> RemoteReader::StatusPartEdges(HWND statusBar) {
+  constexpr int kMostParts = 64;
+  int edges[kMostParts] = {};
+  DWORD_PTR count = 0;
+  if (!ok() || !SendMessageTimeoutW(statusBar, SB_GETPARTS, kMostParts, reinterpret_cast<LPARAM>(buffer_),
+                                    SMTO_ABORTIFHUNG, kAnswerTimeoutMs, &count))
+    return {};
+  SIZE_T got = 0;
+  if (count > kMostParts || !ReadProcessMemory(process_, buffer_, edges, sizeof edges, &got)) return {};
+  return std::vector<int>(edges, edges + count);
+}
+
+bool RemoteReader::StatusPartRect(HWND statusBar, int part, RECT& rect) {
+  return ReadRect(statusBar, SB_GETRECT, part, RECT{}, rect);
+}
+
+bool RemoteReader::SendWithRect(HWND window, UINT message, WPARAM wParam, const RECT& rect, LRESULT& result) {
+  if (!ok() || !WriteProcessMemory(process_, buffer_, &rect, sizeof rect, nullptr)) return false;
+  DWORD_PTR answer = 0;
+  if (!SendMessageTimeoutW(window, message, wParam, reinterpret_cast<LPARAM>(buffer_), SMTO_ABORTIFHUNG,
+                           kAnswerTimeoutMs, &answer))
+    return false;
+  result = LRESULT(answer);
+  return true;
+}
+
 bool RemoteReader::RowRect(HWND listView, int row, RECT& rect) {
   RECT in{};
   in.left = LVIR_BOUNDS;

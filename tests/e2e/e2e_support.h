@@ -112,6 +112,13 @@ class RemoteReader {
   // coordinates.
   bool RowRect(HWND listView, int row, RECT& rect);
   bool HeaderItemRect(HWND listView, int column, RECT& rect);
+  // The right edges of a status bar's parts, and a part's rectangle in the status bar's client
+  // coordinates.
+  std::vector<int> StatusPartEdges(HWND statusBar);
+  bool StatusPartRect(HWND statusBar, int part, RECT& rect);
+  // Sends a message whose lParam points to a rectangle (WM_DPICHANGED), the rectangle being
+  // copied into the other process first.
+  bool SendWithRect(HWND window, UINT message, WPARAM wParam, const RECT& rect, LRESULT& result);
   // A message that fills a text buffer given in lParam (wParam as given), e.g. CDM_GETFOLDERPATH.
   bool TextByMessage(HWND window, UINT message, WPARAM wParam, std::wstring& text);
 

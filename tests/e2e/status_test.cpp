@@ -7,6 +7,8 @@
 
 #include <cstring>
 
+#include "shell/window_layout.h"
+
 using namespace e2e;
 
 namespace {
@@ -235,6 +237,47 @@ TEST_F(LapscopeE2E, AfterABurstOfUpdatesTheLastOneShows) {
   Sleep(300);
   EXPECT_EQ(Text(reader, window.statusBar, 8), L"\t7345 rpm");
   EXPECT_EQ(Ask(window.throttle, PBM_GETPOS), 64);
+  CloseAndExpectZero(lapscope, window.main);
+}
+
+// The real program moved to a monitor of 144 dpi and back: the part edges follow the density
+// as at start-up, each gauge sits in its part, and the window takes the suggested rectangle.
+TEST_F(LapscopeE2E, FollowsTheDensityOfTheMonitorItMovesTo) {
+  Process lapscope;
+  LapscopeWindow window;
+  Launch(lapscope, window);
+  if (HasFatalFailure()) return;
+  RemoteReader reader(lapscope.id());
+  ASSERT_TRUE(reader.ok());
+  for (int dpi : {144, 96}) {
+    SCOPED_TRACE(dpi);
+    const RECT suggested{50 + dpi, 40, 1450 + dpi, 700};
+    LRESULT result = -1;
+    ASSERT_TRUE(reader.SendWithRect(window.main, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), suggested, result));
+    EXPECT_EQ(result, 0);
+    RECT placed{};
+    GetWindowRect(window.main, &placed);
+    EXPECT_EQ(placed.left, suggested.left);
+    EXPECT_EQ(placed.right, suggested.right);
+    EXPECT_EQ(placed.bottom, suggested.bottom);
+
+    int32_t expected[kStatusPartCount];
+    ScaleStatusPartEdges(dpi, expected);
+    EXPECT_EQ(reader.StatusPartEdges(window.statusBar), std::vector<int>(expected, expected + kStatusPartCount));
+    const struct { HWND gauge; int part; } gauges[] = {
+        {window.steering, kPartSteering}, {window.throttle, kPartThrottle}, {window.rumble, kPartRumble}};
+    for (const auto& g : gauges) {
+      RECT part{}, gauge{};
+      ASSERT_TRUE(reader.StatusPartRect(window.statusBar, g.part, part));
+      ASSERT_TRUE(GetWindowRect(g.gauge, &gauge));
+      MapWindowPoints(nullptr, window.statusBar, reinterpret_cast<POINT*>(&gauge), 2);
+      const GaugeBox box = GaugeBoxInPart(part.left, part.top, part.right, part.bottom);
+      EXPECT_EQ(gauge.left, box.x) << "part " << g.part;
+      EXPECT_EQ(gauge.top, box.y) << "part " << g.part;
+      EXPECT_EQ(gauge.right - gauge.left, box.width) << "part " << g.part;
+      EXPECT_EQ(gauge.bottom - gauge.top, box.height) << "part " << g.part;
+    }
+  }
   CloseAndExpectZero(lapscope, window.main);
 }
 

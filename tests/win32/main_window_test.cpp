@@ -10,7 +10,10 @@
 #include "monitor/monitor.h"
 #include "monitor/win32/status_bar_sink.h"
 #include "resource.h"
+#include "list_view_reading.h"
 #include "shell/window_layout.h"
+#include "table/race_table.h"
+#include "table/win32/list_view_table.h"
 #include "win_fixture.h"
 
 namespace {
@@ -42,6 +45,21 @@ class MainWindow : public ::testing::Test {
     SendMessageW(StatusBar, SB_GETRECT, part, reinterpret_cast<LPARAM>(&r));
     MapWindowPoints(StatusBar, nullptr, reinterpret_cast<POINT*>(&r), 2);
     return r;
+  }
+  // Each gauge fills its part but for one pixel at the right and bottom; the steering
+  // thumb is the part's height less 4.
+  static void ExpectGaugesInTheirParts() {
+    const struct { HWND gauge; int part; } gauges[] = {{SteeringGauge, 10}, {ThrottleGauge, 11}, {RumbleGauge, 12}};
+    for (const auto& g : gauges) {
+      const RECT part = PartOnScreen(g.part);
+      const RECT gauge = ScreenRectOf(g.gauge);
+      EXPECT_EQ(gauge.left, part.left) << g.part;
+      EXPECT_EQ(gauge.top, part.top) << g.part;
+      EXPECT_EQ(gauge.right, part.right - 1) << g.part;
+      EXPECT_EQ(gauge.bottom, part.bottom - 1) << g.part;
+    }
+    const RECT steeringPart = PartOnScreen(10);
+    EXPECT_EQ(SendMessageW(SteeringGauge, TBM_GETTHUMBLENGTH, 0, 0), steeringPart.bottom - steeringPart.top - 4);
   }
   HWND window = nullptr;
 };
@@ -153,17 +171,7 @@ TEST_F(MainWindow, LayoutPutsTheTableAboveTheStatusBarAndGaugesInTheirParts) {
   EXPECT_EQ(bar.bottom, client.bottom);
   EXPECT_GT(bar.bottom - bar.top, 0);
 
-  const struct { HWND gauge; int part; } gauges[] = {{SteeringGauge, 10}, {ThrottleGauge, 11}, {RumbleGauge, 12}};
-  for (const auto& g : gauges) {
-    const RECT part = PartOnScreen(g.part);
-    const RECT gauge = ScreenRectOf(g.gauge);
-    EXPECT_EQ(gauge.left, part.left) << g.part;
-    EXPECT_EQ(gauge.top, part.top) << g.part;
-    EXPECT_EQ(gauge.right, part.right - 1) << g.part;
-    EXPECT_EQ(gauge.bottom, part.bottom - 1) << g.part;
-  }
-  const RECT steeringPart = PartOnScreen(10);
-  EXPECT_EQ(SendMessageW(SteeringGauge, TBM_GETTHUMBLENGTH, 0, 0), steeringPart.bottom - steeringPart.top - 4);
+  ExpectGaugesInTheirParts();
 
   // Only the last part grows with the window.
   int before[kStatusPartCount], after[kStatusPartCount];
@@ -174,21 +182,126 @@ TEST_F(MainWindow, LayoutPutsTheTableAboveTheStatusBarAndGaugesInTheirParts) {
   EXPECT_EQ(ScreenRectOf(RaceTable).bottom, ScreenRectOf(StatusBar).top);
 }
 
-TEST_F(MainWindow, DpiChangeMovesTheWindowButKeepsThePartEdges) {
+// The height the controls' font has at `dpi`: the stock GUI font's, scaled from the start-up density.
+LONG FontHeightAt(int dpi) {
+  LOGFONTW stock{};
+  GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof stock, &stock);
+  return MulDiv(stock.lfHeight, dpi, ScreenDpi);
+}
+
+LONG FontHeightOf(HWND control) {
+  LOGFONTW font{};
+  GetObjectW(reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)), sizeof font, &font);
+  return font.lfHeight;
+}
+
+// Moving to a monitor of another density scales what creation scales for the start-up one:
+// part edges, gauges, fonts and row icons, and the columns are fitted again in the new font.
+// Back at the start-up density everything is as it was created, with the stock font.
+TEST_F(MainWindow, DpiChangeRescalesPartsGaugesFontsAndColumns) {
+  Create();
+  SetWindowPos(window, nullptr, 10, 10, 1400, 500, SWP_NOZORDER | SWP_NOACTIVATE);
+  AddRaceRow(&RaceTableView, 1);
+  SetRaceCell(&RaceTableView, 1, u"Map Name", u"A rather long map name");
+  SetRaceCell(&RaceTableView, 1, u"Race Time", u"1:02.345");
+  SetRaceCell(&RaceTableView, 1, u"Wheel Slip", u"7 %");
+  HFONT stock = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+  const DWORD gdiAtStart = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
+
+  HFONT scaledBefore = nullptr;
+  const struct { int dpi; RECT suggested; } steps[] = {
+      {144, {40, 30, 1540, 780}}, {96, {20, 20, 1220, 520}}, {120, {30, 30, 1530, 655}},
+      {168, {30, 30, 1530, 655}}, {96, {10, 10, 1410, 510}}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(std::to_string(step.dpi) + " dpi");
+    RECT suggested = step.suggested;
+    EXPECT_EQ(SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(step.dpi, step.dpi), reinterpret_cast<LPARAM>(&suggested)), 0);
+    const RECT now = ScreenRectOf(window);
+    EXPECT_EQ(now.left, suggested.left);
+    EXPECT_EQ(now.top, suggested.top);
+    EXPECT_EQ(now.right, suggested.right);
+    EXPECT_EQ(now.bottom, suggested.bottom);
+
+    int parts[kStatusPartCount + 1] = {};
+    ASSERT_EQ(SendMessageW(StatusBar, SB_GETPARTS, kStatusPartCount + 1, reinterpret_cast<LPARAM>(parts)),
+              kStatusPartCount);
+    int32_t expected[kStatusPartCount];
+    ScaleStatusPartEdges(step.dpi, expected);
+    for (int i = 0; i < kStatusPartCount; ++i) EXPECT_EQ(parts[i], expected[i]) << "part " << i;
+    ExpectGaugesInTheirParts();
+    EXPECT_EQ(ScreenRectOf(RaceTable).bottom, ScreenRectOf(StatusBar).top);
+
+    HFONT font = reinterpret_cast<HFONT>(SendMessageW(RaceTable, WM_GETFONT, 0, 0));
+    EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageW(StatusBar, WM_GETFONT, 0, 0)), font);
+    EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageW(HeaderOf(RaceTable), WM_GETFONT, 0, 0)), font);
+    if (step.dpi == 96) {
+      EXPECT_EQ(font, stock);
+    } else {
+      EXPECT_NE(font, stock);
+      EXPECT_EQ(FontHeightOf(RaceTable), FontHeightAt(step.dpi));
+    }
+    // The scaled font of the step before is freed once it is no longer used.
+    if (scaledBefore) {
+      EXPECT_EQ(GetObjectType(scaledBefore), 0u) << "the font of the step before";
+    }
+    scaledBefore = font == stock ? nullptr : font;
+
+    HIMAGELIST images = reinterpret_cast<HIMAGELIST>(SendMessageW(RaceTable, LVM_GETIMAGELIST, LVSIL_SMALL, 0));
+    ASSERT_NE(images, nullptr);
+    int cx = 0, cy = 0;
+    ImageList_GetIconSize(images, &cx, &cy);
+    EXPECT_EQ(cx, RowIconSize(MulDiv(GetSystemMetrics(SM_CXSMICON), step.dpi, 96)));
+    EXPECT_EQ(cy, RowIconSize(MulDiv(GetSystemMetrics(SM_CYSMICON), step.dpi, 96)));
+
+    for (int column = 0; column < ColumnsOf(RaceTable); ++column) {
+      EXPECT_EQ(WidthOf(RaceTable, column), ReferenceWidthOf(RaceTable, column)) << "column " << column;
+      EXPECT_TRUE(TitleDrawnWhole(RaceTable, column)) << "column " << column;
+    }
+    // A wider cell written in the new font widens its column to the full measurement's width.
+    static const char16_t* const slips[] = {u"12 %", u"100 %", u"ZZZZ %", u"WWWWWWW %", u"MMMMMMMMMMM %"};
+    ColumnCursor = 3;
+    SetRaceCell(&RaceTableView, 1, u"Wheel Slip", slips[&step - steps]);
+    EXPECT_EQ(WidthOf(RaceTable, 3), ReferenceWidthOf(RaceTable, 3)) << "after a wider cell";
+  }
+  EXPECT_EQ(ScreenDpi, 96) << "the start-up density stays the reference";
+  // Wine answers 0 for the count (there the freed handles above carry the check).
+  if (gdiAtStart > 0) {
+    EXPECT_EQ(GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS), gdiAtStart);
+  }
+
+  // Closed at another density: the scaled font goes with the window.
+  RECT suggested{40, 30, 1540, 780};
+  SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
+  HFONT scaled = reinterpret_cast<HFONT>(SendMessageW(RaceTable, WM_GETFONT, 0, 0));
+  ASSERT_NE(scaled, stock);
+  DestroyWindow(window);
+  DrainMessages();
+  EXPECT_EQ(GetObjectType(scaled), 0u);
+  if (gdiAtStart > 0) {
+    EXPECT_LT(GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS), gdiAtStart) << "the row icons went too";
+  }
+}
+
+// At the start-up density, and with a density that cannot be used, the window only moves.
+TEST_F(MainWindow, DpiChangeWithoutANewDensityOnlyMovesTheWindow) {
   Create();
   int before[kStatusPartCount];
   SendMessageW(StatusBar, SB_GETPARTS, kStatusPartCount, reinterpret_cast<LPARAM>(before));
-  RECT suggested{40, 30, 1240, 730};
-  EXPECT_EQ(SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested)), 0);
-  const RECT now = ScreenRectOf(window);
-  EXPECT_EQ(now.left, 40);
-  EXPECT_EQ(now.top, 30);
-  EXPECT_EQ(now.right, 1240);
-  EXPECT_EQ(now.bottom, 730);
-  int after[kStatusPartCount];
-  SendMessageW(StatusBar, SB_GETPARTS, kStatusPartCount, reinterpret_cast<LPARAM>(after));
-  for (int i = 0; i < kStatusPartCount; ++i) EXPECT_EQ(before[i], after[i]);
-  EXPECT_EQ(ScreenDpi, 96);
+  HFONT stock = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+  HIMAGELIST images = reinterpret_cast<HIMAGELIST>(SendMessageW(RaceTable, LVM_GETIMAGELIST, LVSIL_SMALL, 0));
+  for (int dpi : {96, 0}) {
+    SCOPED_TRACE(dpi);
+    RECT suggested{40 + dpi, 30, 1240, 730};
+    EXPECT_EQ(SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested)), 0);
+    EXPECT_EQ(ScreenRectOf(window).left, 40 + dpi);
+    int after[kStatusPartCount];
+    SendMessageW(StatusBar, SB_GETPARTS, kStatusPartCount, reinterpret_cast<LPARAM>(after));
+    for (int i = 0; i < kStatusPartCount; ++i) EXPECT_EQ(before[i], after[i]);
+    EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageW(RaceTable, WM_GETFONT, 0, 0)), stock);
+    EXPECT_EQ(reinterpret_cast<HIMAGELIST>(SendMessageW(RaceTable, LVM_GETIMAGELIST, LVSIL_SMALL, 0)), images);
+  }
+  EXPECT_EQ(SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(144, 144), 0), 0) << "no rectangle: nothing moves";
+  EXPECT_EQ(FontHeightOf(StatusBar), FontHeightAt(144));
 }
 
 TEST_F(MainWindow, OnlyTheExactIntlSettingChangeRereadsTheMeasurementSystem) {

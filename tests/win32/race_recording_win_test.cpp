@@ -10,6 +10,8 @@
 #include "monitor/monitor.h"
 #include "monitor/race_stats.h"
 #include "monitor/win32/local_clock.h"
+#include "resource.h"
+#include "shell/win32/commands.h"
 #include "table/race_table.h"
 #include "table/win32/list_view_table.h"
 #include "telemetry/telemetry_block.h"
@@ -138,6 +140,37 @@ TEST_F(RecordingInMainWindow, RecordsRacesIntoTheListView) {
   EXPECT_EQ(SendMessageW(RaceTable, LVM_GETITEMCOUNT, 0, 0), 0);
   EXPECT_EQ(ColumnsOf(RaceTable), 0);
   EXPECT_EQ(Monitor.RaceNumber, 0);
+}
+
+// Every column of a table with all columns on, over two races of several checkpoints: after
+// each cell's fit and after Autofit Column Widths, every title is drawn whole and every width
+// is the full measurement's.
+TEST_F(RecordingInMainWindow, NoTitleIsDrawnCutAfterAnyFit) {
+  Settings.Columns = 0xFFFF;
+  auto expectFitted = [&](const std::string& when) {
+    SCOPED_TRACE(when);
+    for (int column = 0; column < ColumnsOf(RaceTable); ++column) {
+      const std::wstring title = TitleOf(RaceTable, column);
+      EXPECT_TRUE(TitleDrawnWhole(RaceTable, column)) << std::string(title.begin(), title.end());
+      if (column > 0) {
+        EXPECT_EQ(WidthOf(RaceTable, column), ReferenceWidthOf(RaceTable, column)) << column;
+      }
+    }
+  };
+  for (int race = 1; race <= 2; ++race) {
+    Start();
+    for (uint32_t k = 1; k <= 5; ++k) {
+      WriteI32(block, kOffSpeed, race == 1 ? 99 : 301);
+      Checkpoint(k, int32_t(k) * (race == 1 ? 9000 : 61000), k == 5);
+      expectFitted("race " + std::to_string(race) + ", checkpoint " + std::to_string(k));
+    }
+    State(kRaceBeforeStart);
+  }
+  ASSERT_EQ(ColumnsOf(RaceTable), 29);
+  for (int column = 0; column < ColumnsOf(RaceTable); ++column)
+    SendMessageW(RaceTable, LVM_SETCOLUMNWIDTH, column, MAKELPARAM(5, 0));
+  RunCommand(window, IDM_AUTOFIT);
+  expectFitted("after Autofit Column Widths");
 }
 
 }  // namespace

@@ -25,6 +25,12 @@ HWND ThrottleGauge = nullptr;
 HWND RumbleGauge = nullptr;
 int32_t ScreenDpi = 96;
 
+// The density the controls are scaled to: ScreenDpi at creation, then the one WM_DPICHANGED
+// reports for the monitor the window moved to.
+static int32_t WindowDpi = 96;
+// The stock GUI font scaled to WindowDpi; null while the stock font itself serves (at ScreenDpi).
+static HFONT ScaledFont = nullptr;
+
 // Set once WM_CREATE succeeded. A window whose controls could not be made is destroyed before
 // it was ever shown, and its default rectangle must not replace the user's saved placement.
 static bool MainWindowCreated = false;
@@ -48,19 +54,51 @@ static HWND CreateChild(const wchar_t* className, DWORD style, HWND parent, int 
                          reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
 }
 
-// Every row of the race table shows the small application icon.
+// A size the system gives for the start-up density, at the window's density.
+static int ForWindowDpi(int size) { return WindowDpi == ScreenDpi ? size : MulDiv(size, WindowDpi, ScreenDpi); }
+
+// Every row of the race table shows the small application icon. A list replaced at another
+// density is the caller's to free.
 static void SetRowIcons(HINSTANCE instance) {
-  const int cx = RowIconSize(GetSystemMetrics(SM_CXSMICON));
-  const int cy = RowIconSize(GetSystemMetrics(SM_CYSMICON));
+  const int cx = RowIconSize(ForWindowDpi(GetSystemMetrics(SM_CXSMICON)));
+  const int cy = RowIconSize(ForWindowDpi(GetSystemMetrics(SM_CYSMICON)));
   HIMAGELIST images = ImageList_Create(cx, cy, ILC_MASK | ILC_COLORDDB, 1, 0);
   if (!images) return;
   HICON icon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_SMALL), IMAGE_ICON, cx, cy, 0));
   if (icon && ImageList_ReplaceIcon(images, -1, icon) != -1) {
-    SendMessageW(RaceTable, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(images));
+    HIMAGELIST replaced = reinterpret_cast<HIMAGELIST>(
+        SendMessageW(RaceTable, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(images)));
+    if (replaced && replaced != images) ImageList_Destroy(replaced);
   } else {
     ImageList_Destroy(images);
   }
   if (icon) DestroyIcon(icon);
+}
+
+static void SetStatusParts() {
+  int32_t edges[kStatusPartCount];
+  ScaleStatusPartEdges(WindowDpi, edges);
+  int parts[kStatusPartCount];
+  for (int i = 0; i < kStatusPartCount; ++i) parts[i] = edges[i];
+  SendMessageW(StatusBar, SB_SETPARTS, kStatusPartCount, reinterpret_cast<LPARAM>(parts));
+}
+
+// The stock GUI font is made for the start-up density; at another one the controls get a copy
+// of it scaled to WindowDpi, which replaces (and frees) the one before.
+static void SetControlFonts(BOOL redraw) {
+  HFONT stock = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+  HFONT font = stock;
+  LOGFONTW logFont;
+  if (WindowDpi != ScreenDpi && GetObjectW(stock, sizeof logFont, &logFont) == sizeof logFont) {
+    logFont.lfHeight = ForWindowDpi(logFont.lfHeight);
+    logFont.lfWidth = ForWindowDpi(logFont.lfWidth);
+    HFONT scaled = CreateFontIndirectW(&logFont);
+    if (scaled) font = scaled;
+  }
+  SendMessageW(RaceTable, WM_SETFONT, reinterpret_cast<WPARAM>(font), redraw);
+  SendMessageW(StatusBar, WM_SETFONT, reinterpret_cast<WPARAM>(font), redraw);
+  if (ScaledFont) DeleteObject(ScaledFont);
+  ScaledFont = font == stock ? nullptr : font;
 }
 
 static HWND CreateProgressGauge(int id, HINSTANCE instance) {
@@ -76,6 +114,7 @@ static HWND CreateProgressGauge(int id, HINSTANCE instance) {
 static LRESULT CreateControls(HWND window, const CREATESTRUCTW* create) {
   HINSTANCE instance = create->hInstance;
   HFONT font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+  WindowDpi = ScreenDpi;
 
   RaceTable = CreateChild(WC_LISTVIEWW,
                           WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_SHOWSELALWAYS |
@@ -92,11 +131,7 @@ static LRESULT CreateControls(HWND window, const CREATESTRUCTW* create) {
                           window, IDC_STATUS_BAR, instance);
   if (!StatusBar) return -1;
   SendMessageW(StatusBar, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-  int32_t edges[kStatusPartCount];
-  ScaleStatusPartEdges(ScreenDpi, edges);
-  int parts[kStatusPartCount];
-  for (int i = 0; i < kStatusPartCount; ++i) parts[i] = edges[i];
-  SendMessageW(StatusBar, SB_SETPARTS, kStatusPartCount, reinterpret_cast<LPARAM>(parts));
+  SetStatusParts();
 
   SteeringGauge = CreateChild(TRACKBAR_CLASSW,
                               WS_CHILD | WS_VISIBLE | WS_DISABLED | TBS_HORZ | TBS_BOTH | TBS_NOTICKS |
@@ -135,6 +170,24 @@ static void LayOut(WPARAM sizeType, int width, int height) {
   MoveWindow(RaceTable, 0, 0, width, RaceTableHeight(height, bar.bottom - bar.top), TRUE);
 }
 
+// The window moved to a monitor of another density: the controls are scaled as creation
+// scales them for the start-up density, laid out again, and the columns fitted in the new font.
+// False when there is nothing to scale: the same density, or none that can be used.
+static bool Rescale(int32_t dpi) {
+  if (dpi <= 0 || ScreenDpi <= 0 || dpi == WindowDpi) return false;
+  WindowDpi = dpi;
+  SetControlFonts(TRUE);
+  SetRowIcons(AppInstance);
+  SetStatusParts();
+  RaceTableView.FitAllColumns();
+  return true;
+}
+
+static WPARAM SizeType(HWND window) {
+  if (IsIconic(window)) return SIZE_MINIMIZED;
+  return IsZoomed(window) ? SIZE_MAXIMIZED : SIZE_RESTORED;
+}
+
 static void PostToControl(HWND control, UINT message) {
   if (control) PostMessageW(control, message, 0, 0);
 }
@@ -149,6 +202,10 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_DESTROY:
       if (MainWindowCreated) SaveSettings(window);
       MainWindowCreated = false;
+      if (ScaledFont) {
+        WindowDpi = ScreenDpi;
+        SetControlFonts(FALSE);  // the stock font back, the scaled one freed
+      }
       PostQuitMessage(0);
       return 0;
     case WM_SIZE:
@@ -193,11 +250,18 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
       PrepareMenuPopup(reinterpret_cast<HMENU>(wParam), LOWORD(lParam), HIWORD(lParam) != 0);
       return 0;
     case WM_DPICHANGED: {
-      // The part edges, fonts and icons keep their start-up scale; only the window moves.
+      // Per-monitor aware: the controls take the density of the monitor the window is now on.
+      const bool rescaled = Rescale(static_cast<int32_t>(LOWORD(wParam)));
       const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
       if (suggested)
         SetWindowPos(window, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
                      suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+      if (rescaled) {
+        // The size may stay the same while the parts and the status bar's height changed.
+        RECT client{};
+        GetClientRect(window, &client);
+        LayOut(SizeType(window), client.right, client.bottom);
+      }
       return 0;
     }
     default:

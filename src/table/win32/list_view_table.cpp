@@ -298,7 +298,7 @@ void ListViewTable::FullFit(int first, int last) {
   }
   for (int column = first; column <= last; ++column) {
     SendMessageW(listView, LVM_SETCOLUMNWIDTH, column, MAKELPARAM(LVSCW_AUTOSIZE_USEHEADER, 0));
-    const int titleWidth = ColumnWidth(column);
+    const int titleWidth = std::max(ColumnWidth(column), WholeTitleWidth(column));
     SendMessageW(listView, LVM_SETCOLUMNWIDTH, column, MAKELPARAM(LVSCW_AUTOSIZE, 0));
     const int cellsWidth = ColumnWidth(column);
     if (cellsWidth < titleWidth) SetWidth(listView, column, titleWidth);
@@ -318,6 +318,30 @@ void ListViewTable::FitAllColumns() {
   SyncFits();
   const int columns = ColumnCount();
   if (columns > 0) FullFit(0, columns - 1);
+}
+
+// The width at which the header draws the column's title without cutting it: the title in
+// the header's font, with the header's margin on either side. The list view's own title fit
+// can fall a pixel short of it, and the title then ends in an ellipsis.
+int ListViewTable::WholeTitleWidth(int column) {
+  HWND header = Header(listView);
+  wchar_t title[kCellUnits] = {};
+  HDITEMW item{};
+  item.mask = HDI_TEXT;
+  item.pszText = title;
+  item.cchTextMax = kCellUnits;
+  if (!header || !SendMessageW(header, HDM_GETITEMW, column, reinterpret_cast<LPARAM>(&item)) || !title[0]) return 0;
+  HDC dc = GetDC(header);
+  if (!dc) return 0;
+  HFONT font = reinterpret_cast<HFONT>(SendMessageW(header, WM_GETFONT, 0, 0));
+  HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
+  SIZE extent{};
+  const BOOL measured = GetTextExtentPoint32W(dc, title, lstrlenW(title), &extent);
+  if (old) SelectObject(dc, old);
+  ReleaseDC(header, dc);
+  if (!measured) return 0;
+  const int margin = static_cast<int>(SendMessageW(header, HDM_GETBITMAPMARGIN, 0, 0));
+  return extent.cx + 2 * margin;
 }
 
 // What LVSCW_AUTOSIZE gives for the cell (row, column) alone; -1 for a text too long to be

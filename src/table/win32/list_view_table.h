@@ -27,7 +27,8 @@ class ListViewTable : public TableModel {
   void FitColumn(int column) override;
   int ColumnWidth(int column) override;
   bool SortRows(RowComparison compare, intptr_t sortParam) override;
-  // Every column as wide as the wider of its title and its widest cell, in one measurement.
+  // Every column as wide as the wider of its title and its widest cell, in one measurement,
+  // in the list view's font as it is now.
   void FitAllColumns();
 
  private:
@@ -41,6 +42,7 @@ class ListViewTable : public TableModel {
   void SyncFits();
   void ForgetFits();
   void FullFit(int first, int last);
+  int WholeTitleWidth(int column);
   int CellFitWidth(const wchar_t* text);
   int MeasuredCellWidth(int row, int column);
 
