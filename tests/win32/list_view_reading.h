@@ -72,17 +72,27 @@ struct TitleInk {
   }
 };
 
+// A header item's title and format (alignment, sort arrow).
+struct HeaderTitle {
+  std::wstring text;
+  int format = 0;
+};
+inline HeaderTitle HeaderTitleOf(HWND list, int column) {
+  wchar_t text[300] = {};
+  HDITEMW item{};
+  item.mask = HDI_TEXT | HDI_FORMAT;
+  item.pszText = text;
+  item.cchTextMax = 300;
+  SendMessageW(HeaderOf(list), HDM_GETITEMW, column, reinterpret_cast<LPARAM>(&item));
+  return HeaderTitle{text, item.fmt};
+}
+
 // Draws `column`'s header item of `list` as it is (title, format, font, header style) but
 // `width` pixels wide, on a header of its own at the left edge, and returns the title's ink.
 // The item's outer two pixels on each side hold its edges and are left out.
 inline TitleInk DrawnTitleOf(HWND list, int column, int width) {
   HWND header = HeaderOf(list);
-  wchar_t title[300] = {};
-  HDITEMW item{};
-  item.mask = HDI_TEXT | HDI_FORMAT;
-  item.pszText = title;
-  item.cchTextMax = 300;
-  SendMessageW(header, HDM_GETITEMW, column, reinterpret_cast<LPARAM>(&item));
+  HeaderTitle title = HeaderTitleOf(list, column);
   RECT headerRect{};
   GetClientRect(header, &headerRect);
   const int height = headerRect.bottom > 0 ? headerRect.bottom : 24;
@@ -95,8 +105,8 @@ inline TitleInk DrawnTitleOf(HWND list, int column, int width) {
   SendMessageW(drawer, WM_SETFONT, SendMessageW(header, WM_GETFONT, 0, 0), FALSE);
   HDITEMW copy{};
   copy.mask = HDI_TEXT | HDI_FORMAT | HDI_WIDTH;
-  copy.pszText = title;
-  copy.fmt = item.fmt;
+  copy.pszText = &title.text[0];
+  copy.fmt = title.format;
   copy.cxy = width;
   SendMessageW(drawer, HDM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&copy));
 
@@ -146,13 +156,8 @@ inline bool TitleDrawnWholeAt(HWND list, int column, int width) {
   HWND header = HeaderOf(list);
   LOGFONTW font{};
   GetObjectW(reinterpret_cast<HFONT>(SendMessageW(header, WM_GETFONT, 0, 0)), sizeof font, &font);
-  wchar_t title[300] = {};
-  HDITEMW item{};
-  item.mask = HDI_TEXT | HDI_FORMAT;
-  item.pszText = title;
-  item.cchTextMax = 300;
-  SendMessageW(header, HDM_GETITEMW, column, reinterpret_cast<LPARAM>(&item));
-  const std::wstring key = std::wstring(title) + L"|" + std::to_wstring(item.fmt) + L"|" + font.lfFaceName + L"|" +
+  const HeaderTitle title = HeaderTitleOf(list, column);
+  const std::wstring key = title.text + L"|" + std::to_wstring(title.format) + L"|" + font.lfFaceName + L"|" +
                            std::to_wstring(font.lfHeight) + L"|" + std::to_wstring(font.lfWeight);
   static std::map<std::wstring, TitleInk> ample;
   auto found = ample.find(key);
