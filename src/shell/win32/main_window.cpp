@@ -57,8 +57,8 @@ static HWND CreateChild(const wchar_t* className, DWORD style, HWND parent, int 
 // A size the system gives for the start-up density, at the window's density.
 static int ForWindowDpi(int size) { return WindowDpi == ScreenDpi ? size : MulDiv(size, WindowDpi, ScreenDpi); }
 
-// Every row of the race table shows the small application icon. A list replaced at another
-// density is the caller's to free.
+// Every row of the race table shows the small application icon. The list view frees only the
+// list it holds at the end, so one replaced at another density is freed here.
 static void SetRowIcons(HINSTANCE instance) {
   const int cx = RowIconSize(ForWindowDpi(GetSystemMetrics(SM_CXSMICON)));
   const int cy = RowIconSize(ForWindowDpi(GetSystemMetrics(SM_CYSMICON)));
