@@ -245,3 +245,29 @@ TEST_F(BestTimesInMainWindow, TheSettingIsStoredAndReadBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// In either scheme the three marks look different from each other and from an unmarked cell,
+// and none draws its text in its own background colour.
+TEST(BestTimeColours, EveryMarkIsDistinctAndReadable) {
+  for (bool contrast : {false, true}) {
+    const CellLook best = LookOfMark(CellMark::Best, contrast);
+    const CellLook ahead = LookOfMark(CellMark::Ahead, contrast);
+    const CellLook behind = LookOfMark(CellMark::Behind, contrast);
+    EXPECT_FALSE(LookOfMark(CellMark::None, contrast).marked);
+    const CellLook looks[] = {best, ahead, behind};
+    for (const CellLook& look : looks) {
+      EXPECT_TRUE(look.marked);
+      EXPECT_NE(look.text, look.back) << contrast;
+      EXPECT_FALSE(look.text == GetSysColor(COLOR_WINDOWTEXT) && look.back == GetSysColor(COLOR_WINDOW)) << contrast;
+    }
+    for (int i = 0; i < 3; ++i) {
+      for (int j = i + 1; j < 3; ++j) {
+        EXPECT_FALSE(looks[i].text == looks[j].text && looks[i].back == looks[j].back) << contrast << i << j;
+      }
+    }
+  }
+}
+
+}  // namespace
