@@ -11,12 +11,12 @@ if [ -z "${LAPSCOPE_SHOT_INNER:-}" ]; then
   bash scripts/setup.sh
   bash scripts/build.sh
   export LAPSCOPE_SHOT_INNER=1
-  exec xvfb-run -a -s "-screen 0 1600x800x24 -nolisten tcp" bash "$0" "$@"
+  exec xvfb-run -a -s "-screen 0 1800x800x24 -nolisten tcp" bash "$0" "$@"
 fi
 
 source scripts/wine-prefix.sh
 # Wide enough for the pace part, which follows the fifteen read-outs.
-seed_window_placement 0 0 1600 300
+seed_window_placement 0 0 1800 300
 
 wine build/windows/Lapscope.exe 2> >(quiet_wine) &
 lapscope=$!
