@@ -172,6 +172,7 @@ void RefreshBestTimes(TableModel* table) {
       hasBest[c] = true;
     }
   }
+  bool changed = false;
   for (RaceRecord& race : BestTimes.races) {
     for (size_t c = 0; c < race.cells.size(); ++c) {
       const CellValue& cell = race.cells[c];
@@ -182,11 +183,13 @@ void RefreshBestTimes(TableModel* table) {
                  SameTitle(cell, BestTimes.columns[c]) && cell.value == best[c]) {
         mark = CellMark::Best;
       }
+      changed = changed || race.marks[c] != mark;
       race.marks[c] = mark;
     }
   }
   if (const RaceRecord* running = RunningRace()) UpdateDelta(*running, reference);
-  if (table) table->RepaintRows();
+  // A removed row may have held marks: the rows below it move up and are drawn anyway.
+  if (table && changed) table->RepaintRows();
 }
 
 bool RowHasMarks(uint32_t rowId) {

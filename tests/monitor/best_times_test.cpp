@@ -201,6 +201,9 @@ TEST_F(BestTimesTest, SortingRenamingAndDeletingKeepTheMarksWithTheirRows) {
   ASSERT_TRUE(DeleteRaceRow(&table, 0));  // the best race goes
   UpdateBestTimes();
   EXPECT_GT(table.repaints, repaintsBefore);
+  const int repaintsAfter = table.repaints;
+  UpdateBestTimes();
+  EXPECT_EQ(table.repaints, repaintsAfter) << "nothing changed: nothing to draw again";
   EXPECT_EQ(table.ItemData(), (std::vector<int32_t>{2, 1}));
   EXPECT_EQ(Marks(0, {"CP 1", "Race Time"}), (Strings{"best", "best"}));
   EXPECT_EQ(pace.text, "CP 2 -0.500  Best 0:20.000  Optimal 0:20.000") << "the last race's difference stays";
