@@ -135,11 +135,12 @@ TEST_F(MainWindow, ControlSetUp) {
 }
 
 TEST_F(MainWindow, StatusPartEdgesScaledByScreenDpi) {
+  Settings.HighlightBestTimes = 0;  // the fifteen read-outs alone
   for (int dpi : {96, 120, 144}) {
     ScreenDpi = dpi;
     Create();
-    int parts[kStatusPartCount + 1] = {};
-    ASSERT_EQ(SendMessageW(StatusBar, SB_GETPARTS, kStatusPartCount + 1, reinterpret_cast<LPARAM>(parts)),
+    int parts[kStatusPartCount + 2] = {};
+    ASSERT_EQ(SendMessageW(StatusBar, SB_GETPARTS, kStatusPartCount + 2, reinterpret_cast<LPARAM>(parts)),
               kStatusPartCount);
     int32_t expected[kStatusPartCount];
     ScaleStatusPartEdges(dpi, expected);
@@ -151,6 +152,25 @@ TEST_F(MainWindow, StatusPartEdgesScaledByScreenDpi) {
       EXPECT_EQ(parts[0], 188);
       EXPECT_EQ(parts[13], 1793);
     }
+    DestroyWindow(window);
+    DrainMessages();
+  }
+}
+
+// With Highlight Best Times on (the default) the pace part follows: the player identity ends
+// at a scaled edge of its own and the pace part takes the rest.
+TEST_F(MainWindow, ThePacePartFollowsTheFifteenReadOuts) {
+  for (int dpi : {96, 144}) {
+    ScreenDpi = dpi;
+    Create();
+    int parts[kStatusPartCount + 2] = {};
+    ASSERT_EQ(SendMessageW(StatusBar, SB_GETPARTS, kStatusPartCount + 2, reinterpret_cast<LPARAM>(parts)),
+              kStatusPartCount + 1);
+    int32_t expected[kStatusPartCount];
+    ScaleStatusPartEdges(dpi, expected);
+    for (int i = 0; i < kStatusPartCount - 1; ++i) EXPECT_EQ(parts[i], expected[i]) << dpi << " dpi, part " << i;
+    EXPECT_EQ(parts[kStatusPartCount - 1], dpi == 96 ? 1355 : 2033);
+    EXPECT_EQ(parts[kStatusPartCount], -1);
     DestroyWindow(window);
     DrainMessages();
   }
@@ -180,6 +200,24 @@ TEST_F(MainWindow, LayoutPutsTheTableAboveTheStatusBarAndGaugesInTheirParts) {
   SendMessageW(StatusBar, SB_GETPARTS, kStatusPartCount, reinterpret_cast<LPARAM>(after));
   for (int i = 0; i < kStatusPartCount; ++i) EXPECT_EQ(before[i], after[i]);
   EXPECT_EQ(ScreenRectOf(RaceTable).bottom, ScreenRectOf(StatusBar).top);
+}
+
+// The part edges the status bar has now, and those it should have at `dpi`: the fifteen
+// read-outs, and the pace part after them while the highlighting is on.
+std::vector<int> PartEdgesNow() {
+  int parts[kStatusPartCount + 2] = {};
+  const LRESULT count = SendMessageW(StatusBar, SB_GETPARTS, kStatusPartCount + 2, reinterpret_cast<LPARAM>(parts));
+  return std::vector<int>(parts, parts + (count > 0 && count <= kStatusPartCount + 2 ? count : 0));
+}
+std::vector<int> PartEdgesAt(int dpi) {
+  if (Settings.HighlightBestTimes) {
+    int32_t edges[kStatusPartCount + 1];
+    ScaleStatusPartEdgesWithPace(dpi, edges);
+    return std::vector<int>(edges, edges + kStatusPartCount + 1);
+  }
+  int32_t edges[kStatusPartCount];
+  ScaleStatusPartEdges(dpi, edges);
+  return std::vector<int>(edges, edges + kStatusPartCount);
 }
 
 // The height the controls' font has at `dpi`: the stock GUI font's, scaled from the start-up density.
@@ -222,12 +260,7 @@ TEST_F(MainWindow, DpiChangeRescalesPartsGaugesFontsAndColumns) {
     EXPECT_EQ(now.right, suggested.right);
     EXPECT_EQ(now.bottom, suggested.bottom);
 
-    int parts[kStatusPartCount + 1] = {};
-    ASSERT_EQ(SendMessageW(StatusBar, SB_GETPARTS, kStatusPartCount + 1, reinterpret_cast<LPARAM>(parts)),
-              kStatusPartCount);
-    int32_t expected[kStatusPartCount];
-    ScaleStatusPartEdges(step.dpi, expected);
-    for (int i = 0; i < kStatusPartCount; ++i) EXPECT_EQ(parts[i], expected[i]) << "part " << i;
+    EXPECT_EQ(PartEdgesNow(), PartEdgesAt(step.dpi));
     ExpectGaugesInTheirParts();
     EXPECT_EQ(ScreenRectOf(RaceTable).bottom, ScreenRectOf(StatusBar).top);
 
@@ -274,6 +307,12 @@ TEST_F(MainWindow, DpiChangeRescalesPartsGaugesFontsAndColumns) {
   SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
   HFONT scaled = reinterpret_cast<HFONT>(SendMessageW(RaceTable, WM_GETFONT, 0, 0));
   ASSERT_NE(scaled, stock);
+  // The pace part going and coming back keeps the density the window is at.
+  for (int highlight : {0, 1}) {
+    Settings.HighlightBestTimes = highlight;
+    ApplyHighlightBestTimes();
+    EXPECT_EQ(PartEdgesNow(), PartEdgesAt(144)) << "highlighting " << highlight;
+  }
   DestroyWindow(window);
   DrainMessages();
   EXPECT_EQ(GetObjectType(scaled), 0u);
@@ -285,8 +324,7 @@ TEST_F(MainWindow, DpiChangeRescalesPartsGaugesFontsAndColumns) {
 // At the start-up density, and with a density that cannot be used, the window only moves.
 TEST_F(MainWindow, DpiChangeWithoutANewDensityOnlyMovesTheWindow) {
   Create();
-  int before[kStatusPartCount];
-  SendMessageW(StatusBar, SB_GETPARTS, kStatusPartCount, reinterpret_cast<LPARAM>(before));
+  const std::vector<int> before = PartEdgesNow();
   HFONT stock = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
   HIMAGELIST images = reinterpret_cast<HIMAGELIST>(SendMessageW(RaceTable, LVM_GETIMAGELIST, LVSIL_SMALL, 0));
   for (int dpi : {96, 0}) {
@@ -294,9 +332,7 @@ TEST_F(MainWindow, DpiChangeWithoutANewDensityOnlyMovesTheWindow) {
     RECT suggested{40 + dpi, 30, 1240, 730};
     EXPECT_EQ(SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested)), 0);
     EXPECT_EQ(ScreenRectOf(window).left, 40 + dpi);
-    int after[kStatusPartCount];
-    SendMessageW(StatusBar, SB_GETPARTS, kStatusPartCount, reinterpret_cast<LPARAM>(after));
-    for (int i = 0; i < kStatusPartCount; ++i) EXPECT_EQ(before[i], after[i]);
+    EXPECT_EQ(PartEdgesNow(), before);
     EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageW(RaceTable, WM_GETFONT, 0, 0)), stock);
     EXPECT_EQ(reinterpret_cast<HIMAGELIST>(SendMessageW(RaceTable, LVM_GETIMAGELIST, LVSIL_SMALL, 0)), images);
   }

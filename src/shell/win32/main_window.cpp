@@ -3,10 +3,12 @@
 #include <commctrl.h>
 #include <uxtheme.h>
 
+#include "base/settings_values.h"
 #include "monitor/format.h"
 #include "monitor/monitor.h"
 #include "monitor/win32/local_clock.h"
 #include "monitor/win32/measurement_system.h"
+#include "monitor/win32/pace_part.h"
 #include "monitor/win32/status_bar_sink.h"
 #include "resource.h"
 #include "shell/win32/app.h"
@@ -47,6 +49,9 @@ void BindStatusBar() {
   StatusBarView.throttle = ThrottleGauge;
   StatusBarView.rumble = RumbleGauge;
   Outputs.StatusBar = &StatusBarView;
+  PacePartView = PacePartSink{};  // a new status bar starts without a read-out
+  PacePartView.statusBar = StatusBar;
+  Outputs.Pace = &PacePartView;
 }
 
 static HWND CreateChild(const wchar_t* className, DWORD style, HWND parent, int id, HINSTANCE instance) {
@@ -75,14 +80,6 @@ static void SetRowIcons(HINSTANCE instance) {
   if (icon) DestroyIcon(icon);
 }
 
-static void SetStatusParts() {
-  int32_t edges[kStatusPartCount];
-  ScaleStatusPartEdges(WindowDpi, edges);
-  int parts[kStatusPartCount];
-  for (int i = 0; i < kStatusPartCount; ++i) parts[i] = edges[i];
-  SendMessageW(StatusBar, SB_SETPARTS, kStatusPartCount, reinterpret_cast<LPARAM>(parts));
-}
-
 // The stock GUI font is made for the start-up density; at another one the controls get a copy
 // of it scaled to WindowDpi, which replaces (and frees) the one before.
 static void SetControlFonts(BOOL redraw) {
@@ -109,6 +106,31 @@ static HWND CreateProgressGauge(int id, HINSTANCE instance) {
     SendMessageW(gauge, PBM_SETRANGE, 0, MAKELPARAM(0, 100));
   }
   return gauge;
+}
+
+// The fifteen read-out parts, and the pace part after them while the highlighting is on.
+static void SetStatusParts() {
+  int32_t edges[kStatusPartCount + 1];
+  int count = kStatusPartCount;
+  if (Settings.HighlightBestTimes) {
+    ScaleStatusPartEdgesWithPace(WindowDpi, edges);
+    count = kStatusPartCount + 1;
+  } else {
+    int32_t fifteen[kStatusPartCount];
+    ScaleStatusPartEdges(WindowDpi, fifteen);
+    for (int i = 0; i < kStatusPartCount; ++i) edges[i] = fifteen[i];
+  }
+  int parts[kStatusPartCount + 1];
+  for (int i = 0; i < count; ++i) parts[i] = edges[i];
+  SendMessageW(StatusBar, SB_SETPARTS, count, reinterpret_cast<LPARAM>(parts));
+}
+
+void ApplyHighlightBestTimes() {
+  if (StatusBar) {
+    SetStatusParts();
+    PacePartView.ShowAgain();
+  }
+  if (RaceTable) InvalidateRect(RaceTable, nullptr, FALSE);
 }
 
 static LRESULT CreateControls(HWND window, const CREATESTRUCTW* create) {
