@@ -78,7 +78,7 @@ struct PlanWriter {
   }
 
   void Pause(int races, bool toggle) {
-    // Long enough in game time for the program to have taken the last publication.
+    // A moment of game time before the pause; the check still waits for the program to catch up.
     Line("wait 20000");
     Line("echo pause %d", pause);
     Line("wait-for pause-%d", pause);
@@ -218,7 +218,7 @@ SoakSample Sample(HANDLE process, DWORD processId, const std::wstring& linuxProc
 
 }  // namespace
 
-SoakResult RunSoak(const SoakPlan& plan, int speed, int gapMs) {
+SoakResult RunSoak(const SoakPlan& plan, int speed, int gapMs, const wchar_t* program) {
   SoakResult result;
   const ULONGLONG began = GetTickCount64();
   DeleteSettingsKey();
@@ -230,8 +230,8 @@ SoakResult RunSoak(const SoakPlan& plan, int speed, int gapMs) {
   }
 
   Process lapscope;
-  if (!StartLapscope(lapscope)) {
-    result.failure = "Lapscope.exe did not start";
+  if (!StartLapscope(lapscope, program)) {
+    result.failure = "the program did not start";
     return result;
   }
   const HWND main = WaitForMainWindow(lapscope.id());
@@ -243,7 +243,7 @@ SoakResult RunSoak(const SoakPlan& plan, int speed, int gapMs) {
     return result;
   }
   HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, lapscope.id());
-  const std::wstring linuxProcess = FindLinuxProcess("Lapscope.exe");
+  const std::wstring linuxProcess = FindLinuxProcess(std::string(program, program + wcslen(program)).c_str());
 
   Process player;
   HANDLE output = nullptr;
@@ -272,9 +272,13 @@ SoakResult RunSoak(const SoakPlan& plan, int speed, int gapMs) {
     }
     result.samples.push_back(Sample(process, lapscope.id(), linuxProcess, pause->races));
     SoakSample& sample = result.samples.back();
-    sample.rows = reader.RowCount(window.raceTable);
+    // The player holds its last publication while it waits here, but its pause can begin before the
+    // program's next poll has taken that publication (the scenario's clock runs behind a loaded
+    // machine): give the program a moment before the table is judged.
     sample.plannedRows = int(pause->rows.size());
-    sample.sameTable = reader.Cells(window.raceTable) == pause->rows;
+    sample.sameTable = WaitUntil([&] { return reader.Cells(window.raceTable) == pause->rows; }, 5000);
+    sample.rows = reader.RowCount(window.raceTable);
+    sample.judgedAt = GetTickCount64();
     if (result.firstPauseDiffering < 0 && !sample.sameTable) result.firstPauseDiffering = int(next);
     TouchFile(folder + L"pause-" + std::to_wstring(next));
     ++next;
