@@ -15,10 +15,12 @@ namespace {
 enum Painted { kBar, kSteering, kThrottle, kRumble, kPaintedCount };
 int Paints[kPaintedCount];
 int Prints[kPaintedCount];
+std::vector<ULONGLONG> BarDrawnAt;  // tick count of each frame that drew status parts
 
 LRESULT CALLBACK CountPaints(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id, DWORD_PTR) {
   if (message == WM_PAINT) Paints[id] += 1;
   if (message == WM_PRINTCLIENT) Prints[id] += 1;
+  if (message == WM_PRINTCLIENT && id == kBar) BarDrawnAt.push_back(GetTickCount64());
   return DefSubclassProc(window, message, wParam, lParam);
 }
 
@@ -237,6 +239,25 @@ TEST_F(StatusDrawing, TextsInPlaceOfMissingGaugesAreDrawn) {
   EXPECT_EQ(StatusText(kPartSteering), L"\tSteering: -65 %");
   EXPECT_EQ(StatusText(kPartThrottle), L"\tThrottle:  30 %");
   ExpectFullRedrawLooksTheSame("updates without gauges");
+}
+
+// An update that comes right after a frame still waits for the screen's next frame: frames
+// come no closer together than 16 ms, however the updates fall.
+TEST_F(StatusDrawing, FramesAreAtLeastAScreenFrameApart) {
+  BarDrawnAt.clear();
+  for (uint32_t i = 0; i < 12; ++i) {
+    const size_t framesBefore = BarDrawnAt.size();
+    Burst(i, i);
+    const ULONGLONG end = GetTickCount64() + 2000;
+    MSG message;
+    while (BarDrawnAt.size() == framesBefore && GetTickCount64() < end) {
+      while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+      Sleep(1);
+    }
+  }
+  ASSERT_EQ(BarDrawnAt.size(), 12u) << "an update was not drawn";
+  for (size_t k = 1; k < BarDrawnAt.size(); ++k)
+    EXPECT_GE(BarDrawnAt[k] - BarDrawnAt[k - 1], 15u) << "frames " << k - 1 << " and " << k;
 }
 
 // Writes that change nothing on screen are dropped; a text that another writer put into a

@@ -10,9 +10,12 @@ StatusBarSink StatusBarView;
 
 namespace {
 
-// A frame is 16 ms; the polling loop sees the timer up to one polling period (5 ms by
-// default) after it is due, so a change shows within about a frame of its update.
-constexpr UINT kFrameDelayMs = 11;
+// A screen shows a new picture every 16 ms or so: frames start at least that far apart, and a
+// change waits at most that long for its frame (and the timer's shortest delay, 10 ms, when
+// the last frame is longer ago). The polling loop sees the timer up to one polling period
+// (5 ms by default) after it is due.
+constexpr ULONGLONG kFramePeriodMs = 16;
+constexpr ULONGLONG kShortestTimerMs = 10;
 constexpr UINT_PTR kFrameTimer = 0x4C53;
 
 // Longer than any text the read-outs write (255 units), so that a longer one held reads as
@@ -69,7 +72,10 @@ void StatusBarSink::Changed(uint32_t parts, uint32_t gauges) {
   changedParts_ |= parts;
   changedGauges_ |= gauges;
   if (timerOn_) return;
-  timerOn_ = SetTimer(statusBar, kFrameTimer, kFrameDelayMs, FrameDue) ? statusBar : nullptr;
+  const ULONGLONG now = GetTickCount64();
+  const ULONGLONG nextFrame = lastFrameMs_ + kFramePeriodMs;
+  const ULONGLONG delay = nextFrame > now + kShortestTimerMs ? nextFrame - now : kShortestTimerMs;
+  timerOn_ = SetTimer(statusBar, kFrameTimer, static_cast<UINT>(delay), FrameDue) ? statusBar : nullptr;
   // Without a timer the change is drawn at once rather than left behind.
   if (!timerOn_) DrawChanges();
 }
@@ -189,6 +195,7 @@ void StatusBarSink::DrawChanges() {
   const uint32_t parts = changedParts_, gauges = changedGauges_;
   changedParts_ = changedGauges_ = 0;
   if (!statusBar || (parts == 0 && gauges == 0)) return;
+  lastFrameMs_ = GetTickCount64();
   RECT client{};
   GetClientRect(statusBar, &client);
   if (!IsWindowVisible(statusBar) || !BackBufferFits(client.right, client.bottom)) {

@@ -10,9 +10,10 @@
 // shows, and under Wine most of their cost was drawing: each status text and progress
 // position drew its control at once, through several round trips to the wineserver. So the
 // sink gathers an update's changes and hands them to the controls once a frame: the first
-// change after a frame arms a timer, and when it fires every part and gauge changed since
-// takes its latest value. Nothing is held longer than that frame, and a write that changes
-// nothing (the same text, the same position) is dropped. Tips, which draw nothing until
+// change after a frame arms a timer for the next frame, at least a screen's frame after the
+// last one, and when it fires every part and gauge changed since takes its latest value.
+// Nothing is held longer than that frame, and a write that changes nothing (the same text,
+// the same position) is dropped. Tips, which draw nothing until
 // shown, and the trackbar, which is told not to redraw, are set at once.
 //
 // The frame itself keeps the controls from drawing themselves: they take their values while
@@ -54,6 +55,7 @@ class StatusBarSink : public StatusSink {
 
   HWND boundTo_ = nullptr;      // the status bar that the waiting changes belong to
   HWND timerOn_ = nullptr;      // the status bar whose frame timer runs, if any
+  ULONGLONG lastFrameMs_ = 0;   // when the last frame was drawn (GetTickCount64)
   uint32_t changedParts_ = 0;   // one bit per status part
   uint32_t changedGauges_ = 0;  // one bit per Gauge
   wchar_t partText_[kStatusPartCount][256] = {};  // the text each changed part is to show
