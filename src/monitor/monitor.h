@@ -6,6 +6,7 @@
 #include "telemetry/telemetry_block.h"
 
 class TableModel;
+class PaceSink;
 
 // Local date and time for the Date and Time cells.
 struct LocalTime {
@@ -32,6 +33,7 @@ struct MonitorOutputs {
   StatusSink* StatusBar = nullptr;
   TableModel* RaceTable = nullptr;
   Clock* LocalClock = nullptr;
+  PaceSink* Pace = nullptr;
 };
 extern MonitorOutputs Outputs;
 

@@ -22,6 +22,7 @@ uint32_t FieldValue(const SettingsValues& s, StoredValue which) {
     case kStoredAutoDelete: return s.AutoDelete;
     case kStoredSuspendPeriod: return s.SuspendPeriod;
     case kStoredRumbleThreshold: return s.RumbleIntensityThreshold;
+    case kStoredHighlightBestTimes: return s.HighlightBestTimes;
     default: return s.FullspeedThreshold;
   }
 }
@@ -62,6 +63,9 @@ TEST(Settings, StoredValueAcceptance) {
       {"autodelete 7", kStoredAutoDelete, true, LE(7), 1},
       {"autodelete 0", kStoredAutoDelete, true, LE(0), 0},
       {"autodelete high byte only", kStoredAutoDelete, true, LE(0x01000000u), 1},
+      {"highlight 7", kStoredHighlightBestTimes, true, LE(7), 1},
+      {"highlight 0", kStoredHighlightBestTimes, true, LE(0), 0},
+      {"highlight absent", kStoredHighlightBestTimes, false, {}, 1},
       {"columns all", kStoredColumns, true, LE(0xFFFFFFFFu), 0xFFFFFFFFu},
       {"columns 0", kStoredColumns, true, LE(0), 0},
       {"columns 2 bytes", kStoredColumns, true, {0x21, 0x00}, 0x0021},
@@ -98,7 +102,7 @@ TEST(Settings, PartialValueMergesOverTheCurrentValueNotTheDefault) {
 
 TEST(Settings, ValueNamesInReadingOrder) {
   const char16_t* expected[] = {u"Columns", u"AutoDelete", u"SuspendPeriod",
-                                u"RumbleIntensityThreshold", u"FullspeedThreshold"};
+                                u"RumbleIntensityThreshold", u"FullspeedThreshold", u"HighlightBestTimes"};
   for (int i = 0; i < kStoredValueCount; ++i)
     EXPECT_EQ(std::u16string(StoredValueNames[i]), std::u16string(expected[i]));
 }
