@@ -6,6 +6,7 @@
 #include "telemetry/telemetry_block.h"
 
 class TableModel;
+class RaceLogSink;
 
 // Local date and time for the Date and Time cells.
 struct LocalTime {
@@ -24,6 +25,7 @@ struct MonitorState {
   int32_t RaceNumber = 0;
   bool SummaryPending = false;
   bool RaceWithoutRow = false;  // the race's row was not added or was removed: its cells go nowhere
+  LocalTime RaceStartTime = {};  // when the race being recorded started, for the race log
 };
 extern MonitorState Monitor;
 
@@ -32,6 +34,7 @@ struct MonitorOutputs {
   StatusSink* StatusBar = nullptr;
   TableModel* RaceTable = nullptr;
   Clock* LocalClock = nullptr;
+  RaceLogSink* RaceLog = nullptr;  // where finished races go while the user keeps a race log
 };
 extern MonitorOutputs Outputs;
 

@@ -77,11 +77,13 @@ void SaveSettings(HWND window) {
     return;
   const DWORD autoDelete = Settings.AutoDelete;
   const DWORD columns = Settings.Columns;
+  const DWORD keepRaceLog = Settings.KeepRaceLog;
   uint8_t record[kPlacementSize];
   EncodePlacement(FromWindowPlacement(placement), record);
   // Each write is tried whatever the one before did.
   RegSetValueExW(key, L"AutoDelete", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&autoDelete), sizeof autoDelete);
   RegSetValueExW(key, L"Columns", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&columns), sizeof columns);
   RegSetValueExW(key, L"WindowPlacement", 0, REG_BINARY, record, sizeof record);
+  RegSetValueExW(key, L"KeepRaceLog", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&keepRaceLog), sizeof keepRaceLog);
   RegCloseKey(key);
 }
