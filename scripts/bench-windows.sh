@@ -15,3 +15,6 @@ bash scripts/wine-run.sh build/windows/record_bench.exe
 
 echo "== export and sort of 100, 300 and 1000 rows x 60 columns on the real list view (table_ops_bench)"
 bash scripts/wine-run.sh build/windows/table_ops_bench.exe
+
+echo "== one race log append against one checkpoint's recording (race_log_bench)"
+bash scripts/wine-run.sh build/windows/race_log_bench.exe

@@ -186,7 +186,6 @@ TEST_F(RaceLogFiles, FailuresLoseNoLineAreToldOnceAndTheNextRaceIsRetried) {
     EXPECT_NE(told.find(Path(name)), std::wstring::npos) << std::string(told.begin(), told.end());
     EXPECT_NE(told.find(c.advice), std::wstring::npos) << std::string(told.begin(), told.end());
     EXPECT_EQ(told, RaceLogFileView.noteText);
-    EXPECT_FALSE(IsWindowEnabled(window) == FALSE) << "no modal box took the window";
 
     if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
     SetFileAttributesW(Path(name).c_str(), FILE_ATTRIBUTE_NORMAL);

@@ -135,6 +135,11 @@ DWORD AppendRaceToLog(const std::wstring& folder, const RaceLogEntry& entry, std
     char16_t name[kPathUnits];
     RaceLogFileName(entry.FileStem, index, name);
     path = folder + Wide(name);
+    // Asked first: a read-only file may still open for writing where the system does not
+    // enforce the attribute (under Wine for the superuser).
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
+      return ERROR_ACCESS_DENIED;
     // Others may read the file while it is written; nobody else may write it.
     HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
