@@ -78,7 +78,7 @@ struct PlanWriter {
   }
 
   void Pause(int races, bool toggle) {
-    // Long enough in game time for the program to have taken the last publication.
+    // A moment of game time before the pause; the check still waits for the program to catch up.
     Line("wait 20000");
     Line("echo pause %d", pause);
     Line("wait-for pause-%d", pause);
@@ -272,9 +272,12 @@ SoakResult RunSoak(const SoakPlan& plan, int speed, int gapMs) {
     }
     result.samples.push_back(Sample(process, lapscope.id(), linuxProcess, pause->races));
     SoakSample& sample = result.samples.back();
-    sample.rows = reader.RowCount(window.raceTable);
+    // The player holds its last publication while it waits here, but its pause can begin before the
+    // program's next poll has taken that publication (the scenario's clock runs behind a loaded
+    // machine): give the program a moment before the table is judged.
     sample.plannedRows = int(pause->rows.size());
-    sample.sameTable = reader.Cells(window.raceTable) == pause->rows;
+    sample.sameTable = WaitUntil([&] { return reader.Cells(window.raceTable) == pause->rows; }, 5000);
+    sample.rows = reader.RowCount(window.raceTable);
     if (result.firstPauseDiffering < 0 && !sample.sameTable) result.firstPauseDiffering = int(next);
     TouchFile(folder + L"pause-" + std::to_wstring(next));
     ++next;
