@@ -99,8 +99,7 @@ class RaceLogE2E : public ::testing::Test {
   }
   void TearDown() override { DeleteSettingsKey(); }
 
-  // Plays a scenario and, while it plays, notes every row whose summary (its last cell) is
-  // written, in the order they appear.
+  // Plays a scenario and, while it plays, notes every finished row, in the order they appear.
   void PlayAndWatch(const std::wstring& arguments) {
     Process player;
     ASSERT_TRUE(player.Start(BinDir() + L"lapscope-player.exe", L"--once " + arguments, ScenarioDir()));
@@ -112,8 +111,11 @@ class RaceLogE2E : public ::testing::Test {
       const std::vector<Row> rows = reader->Cells(window.raceTable);
       if (CurrentMap() != map) return;
       for (const Row& row : rows) {
-        if (titles.empty() || titles.back() != L"Wheel Slip" || row.size() != titles.size() || row.back().empty())
-          continue;
+        // Cell by cell, a row can be read while its summary is written; in these races every
+        // cell is written once, so a row without an empty cell is a finished one.
+        bool finished = !titles.empty() && titles.back() == L"Wheel Slip" && row.size() == titles.size();
+        for (const std::wstring& cell : row) finished = finished && !cell.empty();
+        if (!finished) continue;
         bool known = false;
         for (const SeenRace& race : seen) known = known || (race.cells == row && race.map == map);
         if (!known) seen.push_back({titles, row, map});
@@ -160,7 +162,13 @@ TEST_F(RaceLogE2E, LogHoldsEveryFinishedRaceAsTheTableShowedIt) {
   CloseWindowFromOutside(window.main);
   EXPECT_EQ(lapscope.WaitForExit(), 0);
 
-  ASSERT_EQ(seen.size(), 6u) << "races 1, 2, 3, 4, 5 on Test Track and 1 on Second Track";
+  std::string seenText;
+  for (const SeenRace& race : seen) {
+    seenText += Utf8(race.map) + ":";
+    for (const std::wstring& cell : race.cells) seenText += " " + Utf8(cell);
+    seenText += "\n";
+  }
+  ASSERT_EQ(seen.size(), 6u) << "races 1, 2, 3, 4, 5 on Test Track and 1 on Second Track\n" << seenText;
   EXPECT_EQ(seen[2].cells[0], L"3") << "the numbering goes on after Delete All";
   EXPECT_EQ(seen[5].map, L"Second Track");
 

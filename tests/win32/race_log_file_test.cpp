@@ -162,6 +162,9 @@ TEST_F(RaceLogFiles, FailuresLoseNoLineAreToldOnceAndTheNextRaceIsRetried) {
   };
   const wchar_t* name = L"2026-03-26 Harbour Sprint.csv";
   const std::string earlier = kBom + kHeader + "2026-03-26,1,0:10.000\r\n2026-03-26,2,0:11.000\r\n";
+  std::wstring made;
+  ASSERT_EQ(RaceLogFolder(made), DWORD(ERROR_SUCCESS));
+  EXPECT_EQ(made, RaceLogFileView.folder);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     RaceLogFileView.failing = false;
