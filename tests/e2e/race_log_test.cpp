@@ -128,6 +128,14 @@ class RaceLogE2E : public ::testing::Test {
     look();
     EXPECT_EQ(player.WaitForExit(60000), 0);
   }
+  void Launch() {
+    ASSERT_TRUE(StartLapscope(lapscope));
+    HWND main = WaitForMainWindow(lapscope.id());
+    ASSERT_NE(main, nullptr);
+    window = FindControls(main);
+    reader.reset(new RemoteReader(lapscope.id()));
+    ASSERT_TRUE(reader->ok());
+  }
   std::wstring CurrentMap() {
     std::wstring name;
     reader->StatusText(window.statusBar, 2, name);
@@ -141,12 +149,7 @@ class RaceLogE2E : public ::testing::Test {
 };
 
 TEST_F(RaceLogE2E, LogHoldsEveryFinishedRaceAsTheTableShowedIt) {
-  ASSERT_TRUE(StartLapscope(lapscope));
-  HWND main = WaitForMainWindow(lapscope.id());
-  ASSERT_NE(main, nullptr);
-  window = FindControls(main);
-  reader.reset(new RemoteReader(lapscope.id()));
-  ASSERT_TRUE(reader->ok());
+  ASSERT_NO_FATAL_FAILURE(Launch());
 
   // A clean race, then a restart (not logged) and a complete race.
   PlayAndWatch(L"one-race.scn");
@@ -213,12 +216,7 @@ TEST_F(RaceLogE2E, LogHoldsEveryFinishedRaceAsTheTableShowedIt) {
 // Switched off, the log gets nothing; the setting is kept for the next start.
 TEST_F(RaceLogE2E, SwitchedOffTheLogStaysEmpty) {
   ASSERT_TRUE(WriteSetting(L"KeepRaceLog", 0));
-  ASSERT_TRUE(StartLapscope(lapscope));
-  HWND main = WaitForMainWindow(lapscope.id());
-  ASSERT_NE(main, nullptr);
-  window = FindControls(main);
-  reader.reset(new RemoteReader(lapscope.id()));
-  ASSERT_TRUE(reader->ok());
+  ASSERT_NO_FATAL_FAILURE(Launch());
   PlayAndWatch(L"one-race.scn");
   ASSERT_EQ(seen.size(), 1u);
   CloseWindowFromOutside(window.main);
