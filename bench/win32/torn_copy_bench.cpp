@@ -104,6 +104,7 @@ struct Figures {
   std::atomic<uint64_t> handed{0};              // blocks handed to ProcessSnapshot
   std::atomic<uint64_t> processed{0};           // of those, with a new counter
   std::atomic<uint64_t> inconsistentProcessed{0};
+  std::atomic<uint64_t> midWriteProcessed{0};   // of those, the writer's unfinished next block
   std::atomic<uint64_t> inconsistentIgnored{0}; // torn, but the counter was already processed
   std::atomic<uint64_t> published{0};
 };
@@ -111,8 +112,25 @@ Figures Seen;
 uint64_t TargetUpdates = 100000;
 uint32_t LastProcessedCounter = 0;  // GUI thread only
 TelemetryBlock Expected;            // GUI thread only
+TelemetryBlock Successor;           // GUI thread only
 ULONGLONG StartTick = 0;
 std::atomic<bool> Closing{false};  // set once the target is reached and the window is told to close
+
+}  // namespace
+
+namespace {
+
+// Whether a block is the writer caught while it writes the block after `counter`: the counter
+// still the old one, every other word either the old block's or the next one's. The counter,
+// read the same before and after the copy, cannot tell that from a publication; a block that is
+// torn any other way (words of an older or later block) is one the check should have refused.
+bool WriteInProgress(uint32_t counter, const TelemetryBlock& seen) {
+  BlockFor(counter + 1, Successor);
+  for (size_t i = 0; i < kTelemetryBlockSize; i += 4)
+    if (std::memcmp(seen.bytes + i, Expected.bytes + i, 4) != 0 && std::memcmp(seen.bytes + i, Successor.bytes + i, 4) != 0)
+      return false;
+  return true;
+}
 
 }  // namespace
 
@@ -136,7 +154,10 @@ extern "C" void __wrap__Z15ProcessSnapshotR12SnapshotPair(SnapshotPair& pair) {
   if (fresh) {
     ++Seen.processed;
     LastProcessedCounter = counter;
-    if (!consistent) ++Seen.inconsistentProcessed;
+    if (!consistent) {
+      ++Seen.inconsistentProcessed;
+      if (WriteInProgress(counter, pair.current)) ++Seen.midWriteProcessed;
+    }
   } else if (!consistent) {
     ++Seen.inconsistentIgnored;
   }
@@ -320,6 +341,10 @@ int wmain(int argc, wchar_t** argv) {
               (unsigned long long)Seen.inconsistentIgnored.load());
   std::printf("  torn and processed:                          %llu\n",
               (unsigned long long)Seen.inconsistentProcessed.load());
+  std::printf("    of them the writer's next block, unfinished: %llu\n",
+              (unsigned long long)Seen.midWriteProcessed.load());
+  std::printf("    of them torn any other way (refusable):      %llu\n",
+              (unsigned long long)(Seen.inconsistentProcessed.load() - Seen.midWriteProcessed.load()));
   const char* phases[] = {"before the game (waiting)", "while the game writes"};
   const char* windows[] = {"Lapscope's list view", "idle control window"};
   for (int phase = 0; phase < 2; ++phase)

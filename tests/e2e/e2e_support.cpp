@@ -186,7 +186,7 @@ void Process::Kill() {
   }
 }
 
-bool StartLapscope(Process& lapscope) { return lapscope.Start(BinDir() + L"Lapscope.exe"); }
+bool StartLapscope(Process& lapscope, const wchar_t* program) { return lapscope.Start(BinDir() + program); }
 
 bool StartPlayer(Process& player, const std::wstring& arguments) {
   return player.Start(BinDir() + L"lapscope-player.exe", arguments);

@@ -63,7 +63,7 @@ std::string ReadWholeFile(const std::wstring& path);
 std::wstring FindLinuxProcess(const char* commandLineText);
 
 // Starts Lapscope.exe from BinDir().
-bool StartLapscope(Process& lapscope);
+bool StartLapscope(Process& lapscope, const wchar_t* program = L"Lapscope.exe");
 // Starts lapscope-player.exe with `arguments` (e.g. L"--hold Z:\\...\\scenario.scn").
 bool StartPlayer(Process& player, const std::wstring& arguments);
 

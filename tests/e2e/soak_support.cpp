@@ -218,7 +218,7 @@ SoakSample Sample(HANDLE process, DWORD processId, const std::wstring& linuxProc
 
 }  // namespace
 
-SoakResult RunSoak(const SoakPlan& plan, int speed, int gapMs) {
+SoakResult RunSoak(const SoakPlan& plan, int speed, int gapMs, const wchar_t* program) {
   SoakResult result;
   const ULONGLONG began = GetTickCount64();
   DeleteSettingsKey();
@@ -230,8 +230,8 @@ SoakResult RunSoak(const SoakPlan& plan, int speed, int gapMs) {
   }
 
   Process lapscope;
-  if (!StartLapscope(lapscope)) {
-    result.failure = "Lapscope.exe did not start";
+  if (!StartLapscope(lapscope, program)) {
+    result.failure = "the program did not start";
     return result;
   }
   const HWND main = WaitForMainWindow(lapscope.id());
@@ -243,7 +243,7 @@ SoakResult RunSoak(const SoakPlan& plan, int speed, int gapMs) {
     return result;
   }
   HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, lapscope.id());
-  const std::wstring linuxProcess = FindLinuxProcess("Lapscope.exe");
+  const std::wstring linuxProcess = FindLinuxProcess(std::string(program, program + wcslen(program)).c_str());
 
   Process player;
   HANDLE output = nullptr;
@@ -278,6 +278,7 @@ SoakResult RunSoak(const SoakPlan& plan, int speed, int gapMs) {
     sample.plannedRows = int(pause->rows.size());
     sample.sameTable = WaitUntil([&] { return reader.Cells(window.raceTable) == pause->rows; }, 5000);
     sample.rows = reader.RowCount(window.raceTable);
+    sample.judgedAt = GetTickCount64();
     if (result.firstPauseDiffering < 0 && !sample.sameTable) result.firstPauseDiffering = int(next);
     TouchFile(folder + L"pause-" + std::to_wstring(next));
     ++next;

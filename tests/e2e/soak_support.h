@@ -44,6 +44,7 @@ struct SoakSample {
   int rows = 0;              // rows of the race table
   int plannedRows = 0;       // rows the scenario implies at this point
   bool sameTable = false;    // every cell as the scenario implies
+  ULONGLONG judgedAt = 0;    // GetTickCount64 when the table was read
   SIZE_T privateBytes = 0;   // GetProcessMemoryInfo: PrivateUsage
   SIZE_T workingSet = 0;     // GetProcessMemoryInfo: WorkingSetSize
   // Under Wine, which gives no PrivateUsage for another process: Linux's figures of the
@@ -70,7 +71,8 @@ struct SoakResult {
 // Plays the plan through a fresh Lapscope.exe (the settings key removed first) with the
 // player at `speed` times the clock, each publication kept `gapMs`. The table is read when
 // the player is done; the program is then closed and its stored settings read back.
-SoakResult RunSoak(const SoakPlan& plan, int speed = 100, int gapMs = 150);
+// `program` is the executable's name in the programs' folder.
+SoakResult RunSoak(const SoakPlan& plan, int speed = 100, int gapMs = 150, const wchar_t* program = L"Lapscope.exe");
 
 // The samples as a table, one line per sample.
 std::string SoakSampleTable(const std::vector<SoakSample>& samples);
