@@ -13,6 +13,9 @@ nice bash scripts/wine-run.sh build/windows/cpu_bench.exe "${CPU_BENCH_SECONDS:-
 echo "== recording one checkpoint into the real list view (record_bench)"
 bash scripts/wine-run.sh build/windows/record_bench.exe
 
+echo "== best-time highlighting on and off, 1000 rows x 60 columns (highlight_bench)"
+nice bash scripts/wine-run.sh build/windows/highlight_bench.exe
+
 echo "== export and sort of 100, 300 and 1000 rows x 60 columns on the real list view (table_ops_bench)"
 bash scripts/wine-run.sh build/windows/table_ops_bench.exe
 

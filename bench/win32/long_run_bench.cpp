@@ -30,14 +30,15 @@ std::wstring OwnFolder() {
 struct Missed {
   ULONGLONG tick;
   unsigned count;
+  unsigned long long heldMs;  // the longest time between two of the loop's copies before it
 };
 
 std::vector<Missed> ReadMissed(const std::wstring& path) {
   std::vector<Missed> missed;
   if (FILE* file = _wfopen(path.c_str(), L"r")) {
-    unsigned long long tick = 0;
+    unsigned long long tick = 0, held = 0;
     unsigned count = 0;
-    while (std::fscanf(file, "%llu %u", &tick, &count) == 2) missed.push_back({tick, count});
+    while (std::fscanf(file, "%llu %u %llu", &tick, &count, &held) == 3) missed.push_back({tick, count, held});
     std::fclose(file);
   }
   return missed;
@@ -83,16 +84,21 @@ int wmain(int argc, wchar_t** argv) {
     ULONGLONG since = 0;
     for (const e2e::SoakSample& s : result.samples) {
       unsigned before = 0;
+      unsigned long long longestMs = 0;
       for (const Missed& m : missed)
-        if (m.tick > since && m.tick <= s.judgedAt) before += m.count;
+        if (m.tick > since && m.tick <= s.judgedAt) {
+          before += m.count;
+          if (m.heldMs > longestMs) longestMs = m.heldMs;
+        }
       total += before;
       if (!s.sameTable) {
         ++differing;
         if (before) ++differingAfterMisses;
       }
       if (!s.sameTable || before)
-        std::printf("  pause at race %d: table %s, %u publications missed since the pause before\n", s.races,
-                    s.sameTable ? "as planned" : "off the plan", before);
+        std::printf("  pause at race %d: table %s, %u publications missed since the pause before (the loop held up "
+                    "for up to %llu ms)\n", s.races, s.sameTable ? "as planned" : "off the plan",
+                    before, longestMs);
       since = s.judgedAt;
     }
     std::printf("  publications the program never saw: %u; pauses off the plan: %d, of them after missed "

@@ -6,6 +6,7 @@
 #include "telemetry/telemetry_block.h"
 
 class TableModel;
+class PaceSink;
 class RaceLogSink;
 
 // Local date and time for the Date and Time cells.
@@ -34,6 +35,7 @@ struct MonitorOutputs {
   StatusSink* StatusBar = nullptr;
   TableModel* RaceTable = nullptr;
   Clock* LocalClock = nullptr;
+  PaceSink* Pace = nullptr;
   RaceLogSink* RaceLog = nullptr;  // where finished races go while the user keeps a race log
 };
 extern MonitorOutputs Outputs;

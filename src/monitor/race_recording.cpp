@@ -2,6 +2,7 @@
 
 #include "monitor/format.h"
 #include "monitor/monitor.h"
+#include "monitor/pace.h"
 #include "monitor/race_stats.h"
 #include "base/settings_values.h"
 #include "table/race_log.h"
@@ -27,9 +28,9 @@ int32_t WrappedDifference(int32_t a, int32_t b) {
 // One cell of the race being recorded. A race whose row could not be added, or whose row was
 // removed as incomplete, has no row of its own; its cells must not land in the previous
 // race's row, so they are dropped until the next race start.
-void WriteRaceCell(const char16_t* title, const char16_t* text) {
+void WriteRaceCell(const char16_t* title, const char16_t* text, const CellValue& value = CellValue{}) {
   if (Monitor.RaceWithoutRow) return;
-  SetRaceCell(Outputs.RaceTable, Monitor.RaceNumber, title, text);
+  SetRaceValueCell(Outputs.RaceTable, Monitor.RaceNumber, title, text, value);
 }
 
 void WriteTextCell(const char16_t* title, const TelemetryBlock& current, TextSlot slot) {
@@ -56,9 +57,12 @@ void RaceStart(const TelemetryBlock& current) {
   Monitor.ShownLap = 1;
   ShowLap(1, ReadU32(current, kOffLapsPerRace));
 
-  const bool added = AddRaceRow(Outputs.RaceTable, Wrapped(Monitor.RaceNumber, 1)) != -1;
+  const int row = AddRaceRow(Outputs.RaceTable, Wrapped(Monitor.RaceNumber, 1));
+  const bool added = row != -1;
   if (added) Monitor.RaceNumber = Wrapped(Monitor.RaceNumber, 1);
   Monitor.RaceWithoutRow = !added;
+  StartRunningRace(Outputs.RaceTable, row);
+  ShowPace();
 
   if (ColumnOn(kColumnMapIdentifier)) WriteTextCell(u"Map Identifier", current, kMapIdentifierSlot);
   if (ColumnOn(kColumnMapName)) WriteTextCell(u"Map Name", current, kMapNameSlot);
@@ -118,6 +122,11 @@ void RaceEnd(const SnapshotPair& pair) {
         Monitor.RaceWithoutRow = true;
       }
     }
+    // A complete race runs on until its summary: its finishing checkpoint is still to come.
+    if (!Monitor.SummaryPending) {
+      EndRunningRace(Outputs.RaceTable, false, 0);
+      ShowPace();
+    }
   }
   RaceStats.FinishTransitions = Wrapped(RaceStats.FinishTransitions, 1);
 }
@@ -152,23 +161,27 @@ void CheckpointCellsStep(SnapshotPair& pair) {
   const int32_t time = ReadI32(current, kOffCheckpointTimes + 4 * (k - 1));
   const int32_t previous = k == 1 ? 0 : ReadI32(current, kOffCheckpointTimes + 4 * (k - 2));
   const int number = static_cast<int>(k);
+  const int32_t sector = WrappedDifference(time, previous);
+  // Kept whichever columns are on, so that the pace and the optimal time do not depend on them.
+  NoteCheckpoint(number, sector, time);
   char16_t title[kTextUnits];
   char16_t text[kTextUnits];
   if (ColumnOn(kColumnSectorTimes)) {
     FormatText(title, kTextUnits, u"Sector %d", number);
-    FormatRaceTime(text, WrappedDifference(time, previous));
-    WriteRaceCell(title, text);
+    FormatRaceTime(text, sector);
+    WriteRaceCell(title, text, CellValue{TimeKind::Sector, number, sector});
   }
   if (ColumnOn(kColumnCheckpointTimes)) {
     FormatText(title, kTextUnits, u"CP %d", number);
     FormatRaceTime(text, time);
-    WriteRaceCell(title, text);
+    WriteRaceCell(title, text, CellValue{TimeKind::Checkpoint, number, time});
   }
   if (ColumnOn(kColumnCheckpointSpeeds)) {
     FormatText(title, kTextUnits, u"Speed CP%d", number);
     FormatSpeed(text, ReadI32(current, kOffSpeed));
     WriteRaceCell(title, text);
   }
+  ShowPace();
 }
 
 void CheckpointBookkeepingStep(SnapshotPair& pair) {
@@ -183,6 +196,7 @@ void MapIdentifierStep(SnapshotPair& pair) {
     if (ClearRaceTable(Outputs.RaceTable) != 0) Monitor.RaceNumber = 0;
     Monitor.ShownLap = 0;
     ShowLap(0, ReadU32(pair.current, kOffLapsPerRace));
+    ShowPace();
   }
   // "Unassigned" is remembered too, so the next real identifier counts as a change.
   CopyField(pair, kMapIdentifierSlot);
@@ -195,11 +209,11 @@ void SummaryStep(SnapshotPair& pair) {
   char16_t text[kTextUnits];
   if (ColumnOn(kColumnRaceTime)) {
     FormatRaceTime(text, raceTime);
-    WriteRaceCell(u"Race Time", text);
+    WriteRaceCell(u"Race Time", text, CellValue{TimeKind::RaceTime, 0, raceTime});
   }
   if (ColumnOn(kColumnTopSpeed)) {
     FormatSpeed(text, RaceStats.TopSpeed);
-    WriteRaceCell(u"Top Speed", text);
+    WriteRaceCell(u"Top Speed", text, CellValue{TimeKind::TopSpeed, 0, RaceStats.TopSpeed});
   }
   if (ColumnOn(kColumnRespawns)) WriteNumberCell(u"Respawns", u"%d", ReadI32(current, kOffRespawns));
   if (ColumnOn(kColumnRumbles)) WriteNumberCell(u"Rumbles", u"%d", RaceStats.RumbleCount);
@@ -211,5 +225,7 @@ void SummaryStep(SnapshotPair& pair) {
   if (ColumnOn(kColumnWheelSlip)) {
     WriteNumberCell(u"Wheel Slip", u"%d %%", PercentOfRaceTime(RaceStats.WheelSlipTotal, raceTime));
   }
+  EndRunningRace(Outputs.RaceTable, true, raceTime);
+  ShowPace();
   LogFinishedRace(current);
 }

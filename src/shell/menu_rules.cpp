@@ -56,6 +56,7 @@ int MenuPopupRules(int position, bool isWindowMenu, const TableCounts& counts,
     case kMenuView:
       for (const auto& c : kColumnCommands) list.Check(c.command, (settings.Columns & c.bit) != 0);
       list.Enable(IDM_AUTOFIT, counts.columns > 0);
+      list.Check(IDM_HIGHLIGHT_BEST_TIMES, settings.HighlightBestTimes != 0);
       break;
     default:
       break;

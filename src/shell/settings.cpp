@@ -3,7 +3,8 @@
 #include <cstring>
 
 const char16_t* const StoredValueNames[kStoredValueCount] = {
-    u"Columns", u"AutoDelete", u"SuspendPeriod", u"RumbleIntensityThreshold", u"FullspeedThreshold", u"KeepRaceLog"};
+    u"Columns", u"AutoDelete", u"SuspendPeriod", u"RumbleIntensityThreshold", u"FullspeedThreshold",
+    u"HighlightBestTimes", u"KeepRaceLog"};
 
 static uint32_t ReadLE32(const uint8_t* p) {
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
@@ -23,6 +24,7 @@ static uint32_t* FieldOf(SettingsValues& settings, StoredValue which) {
     case kStoredSuspendPeriod: return &settings.SuspendPeriod;
     case kStoredRumbleThreshold: return &settings.RumbleIntensityThreshold;
     case kStoredFullspeedThreshold: return &settings.FullspeedThreshold;
+    case kStoredHighlightBestTimes: return &settings.HighlightBestTimes;
     case kStoredKeepRaceLog: return &settings.KeepRaceLog;
     default: return nullptr;
   }
@@ -38,7 +40,8 @@ void AcceptStoredValue(SettingsValues& settings, StoredValue which, const uint8_
   const uint32_t v = ReadLE32(buffer);
   switch (which) {
     case kStoredColumns: *field = v; break;
-    case kStoredAutoDelete:
+    case kStoredAutoDelete: *field = v != 0 ? 1 : 0; break;
+    case kStoredHighlightBestTimes: *field = v != 0 ? 1 : 0; break;
     case kStoredKeepRaceLog: *field = v != 0 ? 1 : 0; break;
     case kStoredSuspendPeriod: if (v >= 1 && v <= 100) *field = v; break;
     case kStoredRumbleThreshold:

@@ -12,6 +12,11 @@ extern const int32_t StatusPartEdges96[kStatusPartCount - 1];
 // The 15 right edges at `dpi`: each MulDiv(edge, dpi, 96), and -1 for the last part.
 void ScaleStatusPartEdges(int32_t dpi, int32_t (&edges)[kStatusPartCount]);
 
+// While the pace part follows the player identity, the identity part ends this far (at 96
+// dpi) after the braking part, and the pace part reaches to the right edge.
+constexpr int32_t kIdentityPartWidth96 = 160;
+void ScaleStatusPartEdgesWithPace(int32_t dpi, int32_t (&edges)[kStatusPartCount + 1]);
+
 // Row-icon size for a small-icon metric: below 24 gives 16, 24 to 31 gives 24, else 32.
 int32_t RowIconSize(int32_t smallIconMetric);
 

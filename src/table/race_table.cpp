@@ -14,6 +14,7 @@ void ResetTableState() {
   Adoption = EmptyTableAdoption();
   Sorting = SortState();
   Exporting = ExportState();
+  ForgetBestTimes();
 }
 
 namespace {
@@ -50,6 +51,11 @@ int AddRaceRow(TableModel* table, int32_t raceNumber) {
 }
 
 int SetRaceCell(TableModel* table, int32_t raceNumber, const char16_t* title, const char16_t* text) {
+  return SetRaceValueCell(table, raceNumber, title, text, CellValue{});
+}
+
+int SetRaceValueCell(TableModel* table, int32_t raceNumber, const char16_t* title, const char16_t* text,
+                     const CellValue& value) {
   if (!table) return -1;
   int rows = table->RowCount();
   bool tableWasEmpty = rows <= 0;
@@ -79,6 +85,7 @@ int SetRaceCell(TableModel* table, int32_t raceNumber, const char16_t* title, co
   }
 
   if (row >= 0) table->SetCell(row, column, text);
+  NoteRaceCell(table, row, column, value);
   AutofitColumn(table, column);
   ColumnCursor = column + 1;
   return ColumnCursor;
@@ -90,6 +97,7 @@ int ClearRaceTable(TableModel* table) {
   if (table->RowCount() > 0) result = table->DeleteAllRows() ? 1 : 0;
   int columns = table->ColumnCount();
   for (int column = columns - 1; column >= 0; --column) table->DeleteColumn(column);
+  ForgetBestTimes();
   return result;
 }
 
@@ -133,5 +141,8 @@ int FindRaceRow(TableModel* table, int32_t raceNumber) {
 
 bool DeleteRaceRow(TableModel* table, int row) {
   if (!table) return false;
-  return table->DeleteRow(row);
+  const uint32_t id = table->RowId(row);
+  if (!table->DeleteRow(row)) return false;
+  ForgetRowId(id);
+  return true;
 }

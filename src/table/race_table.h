@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 
+#include "table/best_times.h"
 #include "table/table_model.h"
 
 // Position of the column that the next SetRaceCell writes into.
@@ -20,6 +21,9 @@ void ResetTableState();
 
 int AddRaceRow(TableModel* table, int32_t raceNumber);
 int SetRaceCell(TableModel* table, int32_t raceNumber, const char16_t* title, const char16_t* text);
+// SetRaceCell for a time or speed cell, whose number is kept for the best times.
+int SetRaceValueCell(TableModel* table, int32_t raceNumber, const char16_t* title, const char16_t* text,
+                     const CellValue& value);
 int ClearRaceTable(TableModel* table);
 void AutofitColumn(TableModel* table, int column);
 void SetSortArrow(TableModel* table, int arrow, int column);

@@ -42,4 +42,8 @@ class TableModel {
   virtual int ColumnWidth(int column) = 0;
   // Reorders the rows stably by `compare` with the sort parameter. False when the sort failed.
   virtual bool SortRows(RowComparison compare, intptr_t sortParam) = 0;
+  // A number that names the row for as long as it exists, wherever sorting moves it.
+  virtual uint32_t RowId(int row) = 0;
+  // Draws every row again (their look changed, not their texts).
+  virtual void RepaintRows() {}
 };

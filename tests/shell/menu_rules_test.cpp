@@ -63,13 +63,16 @@ TEST(MenuRules, EditFollowsRowsSelectionAndColumns) {
 TEST(MenuRules, ViewChecksEveryColumnBitAndEnablesAutofitWithColumns) {
   SettingsValues s;  // default mask 0x7DE0
   auto r = Rules(kMenuView, {0, 0, 0}, s);
-  EXPECT_EQ(r.size(), 17u);
+  EXPECT_EQ(r.size(), 18u);
   EXPECT_EQ(r[IDM_VIEW_DATE], MenuAction::Uncheck);
   EXPECT_EQ(r[IDM_VIEW_SECTOR_TIMES], MenuAction::Check);
   EXPECT_EQ(r[IDM_VIEW_RESPAWNS], MenuAction::Uncheck);
   EXPECT_EQ(r[IDM_VIEW_WHEEL_SLIP], MenuAction::Check);
   EXPECT_EQ(r[IDM_VIEW_CHECKPOINT_SPEEDS], MenuAction::Uncheck);
   EXPECT_EQ(r[IDM_AUTOFIT], MenuAction::Disable);
+  EXPECT_EQ(r[IDM_HIGHLIGHT_BEST_TIMES], MenuAction::Check);
+  s.HighlightBestTimes = 0;
+  EXPECT_EQ(Rules(kMenuView, {0, 0, 0}, s)[IDM_HIGHLIGHT_BEST_TIMES], MenuAction::Uncheck);
   s.Columns = 0xFFFFFFFF;
   r = Rules(kMenuView, {0, 0, 1}, s);
   for (unsigned id = IDM_VIEW_DATE; id <= IDM_VIEW_CHECKPOINT_SPEEDS; ++id) {
@@ -87,6 +90,7 @@ TEST(MenuRules, HelpAndSystemMenuAreLeftAlone) {
 }
 
 TEST(MenuRules, ColumnCommandsMapToTheirBits) {
+  EXPECT_EQ(ColumnBitForCommand(IDM_HIGHLIGHT_BEST_TIMES), 0u);
   EXPECT_EQ(ColumnBitForCommand(IDM_VIEW_CHECKPOINT_SPEEDS), 0x8000u);
   EXPECT_EQ(ColumnBitForCommand(IDM_AUTOFIT), 0u);
   EXPECT_EQ(ColumnBitForCommand(IDM_EXPORT), 0u);

@@ -22,6 +22,7 @@ uint32_t FieldValue(const SettingsValues& s, StoredValue which) {
     case kStoredAutoDelete: return s.AutoDelete;
     case kStoredSuspendPeriod: return s.SuspendPeriod;
     case kStoredRumbleThreshold: return s.RumbleIntensityThreshold;
+    case kStoredHighlightBestTimes: return s.HighlightBestTimes;
     case kStoredKeepRaceLog: return s.KeepRaceLog;
     default: return s.FullspeedThreshold;
   }
@@ -64,6 +65,9 @@ TEST(Settings, StoredValueAcceptance) {
       {"autodelete 7", kStoredAutoDelete, true, LE(7), 1},
       {"autodelete 0", kStoredAutoDelete, true, LE(0), 0},
       {"autodelete high byte only", kStoredAutoDelete, true, LE(0x01000000u), 1},
+      {"highlight 7", kStoredHighlightBestTimes, true, LE(7), 1},
+      {"highlight 0", kStoredHighlightBestTimes, true, LE(0), 0},
+      {"highlight absent", kStoredHighlightBestTimes, false, {}, 1},
       {"race log absent", kStoredKeepRaceLog, false, {}, 1},
       {"race log 0", kStoredKeepRaceLog, true, LE(0), 0},
       {"race log 7", kStoredKeepRaceLog, true, LE(7), 1},
@@ -108,7 +112,8 @@ TEST(Settings, PartialValueMergesOverTheCurrentValueNotTheDefault) {
 
 TEST(Settings, ValueNamesInReadingOrder) {
   const char16_t* expected[] = {u"Columns", u"AutoDelete", u"SuspendPeriod",
-                                u"RumbleIntensityThreshold", u"FullspeedThreshold", u"KeepRaceLog"};
+                                u"RumbleIntensityThreshold", u"FullspeedThreshold", u"HighlightBestTimes",
+                                u"KeepRaceLog"};
   ASSERT_EQ(sizeof expected / sizeof expected[0], size_t(kStoredValueCount));
   for (int i = 0; i < kStoredValueCount; ++i)
     EXPECT_EQ(std::u16string(StoredValueNames[i]), std::u16string(expected[i]));

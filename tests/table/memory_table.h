@@ -21,6 +21,7 @@ class MemoryTable : public TableModel {
   };
   struct Row {
     int32_t itemData = 0;
+    uint32_t id = 0;  // unique per row, like the list view's item identity
     int image = -1;
     std::vector<std::u16string> cells;  // one per column
   };
@@ -39,6 +40,8 @@ class MemoryTable : public TableModel {
 
   int lastVisibleRow = -1;  // the row passed to the last EnsureVisible
   int fitCalls = 0;
+  int repaints = 0;
+  uint32_t nextId = 1;
 
   int ColumnCount() override { return static_cast<int>(columns.size()); }
   int RowCount() override { return static_cast<int>(rows.size()); }
@@ -71,6 +74,7 @@ class MemoryTable : public TableModel {
     if (failAppendRow) return -1;
     Row row;
     row.itemData = itemData;
+    row.id = nextId++;
     row.image = 0;
     row.cells.assign(columns.size(), std::u16string());
     if (!row.cells.empty()) row.cells[0] = Cut(label);
@@ -117,6 +121,8 @@ class MemoryTable : public TableModel {
     columns[column].width = width;
   }
   int ColumnWidth(int column) override { return HasColumn(column) ? columns[column].width : 0; }
+  uint32_t RowId(int row) override { return HasRow(row) ? rows[row].id : 0; }
+  void RepaintRows() override { ++repaints; }
   // Orders the rows as the list view does: the comparison sees the positions from before the sort.
   bool SortRows(RowComparison compare, intptr_t sortParam) override {
     if (failSort) return false;

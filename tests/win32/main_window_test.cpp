@@ -117,11 +117,12 @@ TEST_F(MainWindow, ControlSetUp) {
 }
 
 TEST_F(MainWindow, StatusPartEdgesScaledByScreenDpi) {
+  Settings.HighlightBestTimes = 0;  // the fifteen read-outs alone
   for (int dpi : {96, 120, 144}) {
     ScreenDpi = dpi;
     Create();
-    int parts[kStatusPartCount + 1] = {};
-    ASSERT_EQ(SendMessageW(StatusBar, SB_GETPARTS, kStatusPartCount + 1, reinterpret_cast<LPARAM>(parts)),
+    int parts[kStatusPartCount + 2] = {};
+    ASSERT_EQ(SendMessageW(StatusBar, SB_GETPARTS, kStatusPartCount + 2, reinterpret_cast<LPARAM>(parts)),
               kStatusPartCount);
     int32_t expected[kStatusPartCount];
     ScaleStatusPartEdges(dpi, expected);
@@ -133,6 +134,25 @@ TEST_F(MainWindow, StatusPartEdgesScaledByScreenDpi) {
       EXPECT_EQ(parts[0], 188);
       EXPECT_EQ(parts[13], 1793);
     }
+    DestroyWindow(window);
+    DrainMessages();
+  }
+}
+
+// With Highlight Best Times on (the default) the pace part follows: the player identity ends
+// at a scaled edge of its own and the pace part takes the rest.
+TEST_F(MainWindow, ThePacePartFollowsTheFifteenReadOuts) {
+  for (int dpi : {96, 144}) {
+    ScreenDpi = dpi;
+    Create();
+    int parts[kStatusPartCount + 2] = {};
+    ASSERT_EQ(SendMessageW(StatusBar, SB_GETPARTS, kStatusPartCount + 2, reinterpret_cast<LPARAM>(parts)),
+              kStatusPartCount + 1);
+    int32_t expected[kStatusPartCount];
+    ScaleStatusPartEdges(dpi, expected);
+    for (int i = 0; i < kStatusPartCount - 1; ++i) EXPECT_EQ(parts[i], expected[i]) << dpi << " dpi, part " << i;
+    EXPECT_EQ(parts[kStatusPartCount - 1], dpi == 96 ? 1355 : 2033);
+    EXPECT_EQ(parts[kStatusPartCount], -1);
     DestroyWindow(window);
     DrainMessages();
   }

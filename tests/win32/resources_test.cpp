@@ -72,7 +72,9 @@ TEST(Resources, MenuBarHasItsFourSubmenusInOrder) {
         {L"&Fullspeed Percentage", 32794},
         {L"&Wheel Slip Percentage", 32795},
         kSeparator,
-        {L"&Autofit Column Widths", IDM_AUTOFIT}}},
+        {L"&Autofit Column Widths", IDM_AUTOFIT},
+        kSeparator,
+        {L"&Highlight Best Times", IDM_HIGHLIGHT_BEST_TIMES}}},
       {L"&Help", {{L"&About ...", IDM_ABOUT}}},
   };
   HMENU bar = LoadMenuW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAIN));

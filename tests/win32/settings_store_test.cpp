@@ -141,7 +141,7 @@ TEST_F(SettingsStore, UnfitStoredPlacementIgnored) {
   }
 }
 
-TEST_F(SettingsStore, SaveWritesTheFourValuesOnly) {
+TEST_F(SettingsStore, SaveWritesTheValuesTheUserChangesOnly) {
   Settings.AutoDelete = 0;
   Settings.KeepRaceLog = 0;
   Settings.Columns = 0xFFFFFFFF;

@@ -4,6 +4,7 @@
 #include <mmsystem.h>
 
 #include "monitor/monitor.h"
+#include "monitor/pace.h"
 #include "resource.h"
 #include "shell/menu_rules.h"
 #include "shell/settings.h"
@@ -58,9 +59,11 @@ void RunCommand(HWND mainWindow, unsigned command) {
       for (int row; RaceTable && (row = int(SendMessageW(RaceTable, LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED))) != -1;) {
         if (!DeleteRaceRow(Outputs.RaceTable, row)) break;
       }
+      UpdateBestTimes();
       break;
     case IDM_DELETE_ALL:
       ClearRaceTable(Outputs.RaceTable);
+      UpdateBestTimes();
       break;
     case IDM_RENAME:
       if (RaceTable && CountRaceTable().selected == 1 && !SendMessageW(RaceTable, LVM_GETEDITCONTROL, 0, 0)) {
@@ -95,6 +98,10 @@ void RunCommand(HWND mainWindow, unsigned command) {
       break;
     case IDM_AUTOFIT:
       if (RaceTable) RaceTableView.FitAllColumns();
+      break;
+    case IDM_HIGHLIGHT_BEST_TIMES:
+      Settings.HighlightBestTimes = Settings.HighlightBestTimes ? 0 : 1;
+      ApplyHighlightBestTimes();
       break;
     default:
       Settings.Columns ^= ColumnBitForCommand(command);  // the column commands; 0 for any other id

@@ -3,10 +3,12 @@
 #include <commctrl.h>
 #include <uxtheme.h>
 
+#include "base/settings_values.h"
 #include "monitor/format.h"
 #include "monitor/monitor.h"
 #include "monitor/win32/local_clock.h"
 #include "monitor/win32/measurement_system.h"
+#include "monitor/win32/pace_part.h"
 #include "monitor/win32/status_bar_sink.h"
 #include "resource.h"
 #include "shell/win32/app.h"
@@ -42,6 +44,9 @@ void BindStatusBar() {
   StatusBarView.throttle = ThrottleGauge;
   StatusBarView.rumble = RumbleGauge;
   Outputs.StatusBar = &StatusBarView;
+  PacePartView = PacePartSink{};  // a new status bar starts without a read-out
+  PacePartView.statusBar = StatusBar;
+  Outputs.Pace = &PacePartView;
   // Finished races go to the race log; a failed append is told over the status bar.
   RaceLogFileView.noteAnchor = StatusBar;
   Outputs.RaceLog = &RaceLogFileView;
@@ -77,6 +82,31 @@ static HWND CreateProgressGauge(int id, HINSTANCE instance) {
   return gauge;
 }
 
+// The fifteen read-out parts, and the pace part after them while the highlighting is on.
+static void SetStatusParts() {
+  int32_t edges[kStatusPartCount + 1];
+  int count = kStatusPartCount;
+  if (Settings.HighlightBestTimes) {
+    ScaleStatusPartEdgesWithPace(ScreenDpi, edges);
+    count = kStatusPartCount + 1;
+  } else {
+    int32_t fifteen[kStatusPartCount];
+    ScaleStatusPartEdges(ScreenDpi, fifteen);
+    for (int i = 0; i < kStatusPartCount; ++i) edges[i] = fifteen[i];
+  }
+  int parts[kStatusPartCount + 1];
+  for (int i = 0; i < count; ++i) parts[i] = edges[i];
+  SendMessageW(StatusBar, SB_SETPARTS, count, reinterpret_cast<LPARAM>(parts));
+}
+
+void ApplyHighlightBestTimes() {
+  if (StatusBar) {
+    SetStatusParts();
+    PacePartView.ShowAgain();
+  }
+  if (RaceTable) InvalidateRect(RaceTable, nullptr, FALSE);
+}
+
 static LRESULT CreateControls(HWND window, const CREATESTRUCTW* create) {
   HINSTANCE instance = create->hInstance;
   HFONT font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
@@ -96,11 +126,7 @@ static LRESULT CreateControls(HWND window, const CREATESTRUCTW* create) {
                           window, IDC_STATUS_BAR, instance);
   if (!StatusBar) return -1;
   SendMessageW(StatusBar, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-  int32_t edges[kStatusPartCount];
-  ScaleStatusPartEdges(ScreenDpi, edges);
-  int parts[kStatusPartCount];
-  for (int i = 0; i < kStatusPartCount; ++i) parts[i] = edges[i];
-  SendMessageW(StatusBar, SB_SETPARTS, kStatusPartCount, reinterpret_cast<LPARAM>(parts));
+  SetStatusParts();
 
   SteeringGauge = CreateChild(TRACKBAR_CLASSW,
                               WS_CHILD | WS_VISIBLE | WS_DISABLED | TBS_HORZ | TBS_BOTH | TBS_NOTICKS |

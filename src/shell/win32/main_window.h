@@ -20,3 +20,5 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
 void BindRaceTable();
 // Binds the status display to the status bar and whichever gauges exist.
 void BindStatusBar();
+// Shows or hides the pace part and redraws the race table after Highlight Best Times changed.
+void ApplyHighlightBestTimes();

@@ -77,6 +77,7 @@ void SaveSettings(HWND window) {
     return;
   const DWORD autoDelete = Settings.AutoDelete;
   const DWORD columns = Settings.Columns;
+  const DWORD highlightBestTimes = Settings.HighlightBestTimes;
   const DWORD keepRaceLog = Settings.KeepRaceLog;
   uint8_t record[kPlacementSize];
   EncodePlacement(FromWindowPlacement(placement), record);
@@ -84,6 +85,8 @@ void SaveSettings(HWND window) {
   RegSetValueExW(key, L"AutoDelete", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&autoDelete), sizeof autoDelete);
   RegSetValueExW(key, L"Columns", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&columns), sizeof columns);
   RegSetValueExW(key, L"WindowPlacement", 0, REG_BINARY, record, sizeof record);
+  RegSetValueExW(key, L"HighlightBestTimes", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&highlightBestTimes),
+                 sizeof highlightBestTimes);
   RegSetValueExW(key, L"KeepRaceLog", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&keepRaceLog), sizeof keepRaceLog);
   RegCloseKey(key);
 }

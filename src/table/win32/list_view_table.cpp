@@ -281,6 +281,15 @@ bool ListViewTable::SortRows(RowComparison compare, intptr_t sortParam) {
   return sorted;
 }
 
+// The list view's own item identity, which stays with the row through sorts and deletions.
+uint32_t ListViewTable::RowId(int row) {
+  return static_cast<uint32_t>(SendMessageW(listView, LVM_MAPINDEXTOID, row, 0));
+}
+
+void ListViewTable::RepaintRows() {
+  if (listView) InvalidateRect(listView, nullptr, FALSE);
+}
+
 // The list view's own measurement of columns first to last: for each the title fit and the
 // cells fit, with a temporary last column in place, because the list view gives a last column
 // fitted to its title all the remaining width of the control.

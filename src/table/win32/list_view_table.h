@@ -27,6 +27,8 @@ class ListViewTable : public TableModel {
   void FitColumn(int column) override;
   int ColumnWidth(int column) override;
   bool SortRows(RowComparison compare, intptr_t sortParam) override;
+  uint32_t RowId(int row) override;
+  void RepaintRows() override;
   // Every column as wide as the wider of its title and its widest cell, in one measurement.
   void FitAllColumns();
 

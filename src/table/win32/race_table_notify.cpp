@@ -4,6 +4,7 @@
 
 #include "resource.h"
 #include "table/sort_edit.h"
+#include "table/win32/best_time_drawing.h"
 #include "table/win32/list_view_table.h"
 
 LRESULT HandleRaceTableNotify(NMHDR* header, HINSTANCE instance) {
@@ -24,6 +25,8 @@ LRESULT HandleRaceTableNotify(NMHDR* header, HINSTANCE instance) {
     case LVN_COLUMNCLICK:
       SortByColumn(&RaceTableView, reinterpret_cast<NMLISTVIEW*>(header)->iSubItem);
       return 0;
+    case NM_CUSTOMDRAW:
+      return DrawRaceTableCells(reinterpret_cast<NMLVCUSTOMDRAW*>(header));
     default:
       return 0;
   }

@@ -1,0 +1,273 @@
+// Best times, ahead and behind, and the pace read-out, driven through ProcessSnapshot into the
+// in-memory race table.
+#include "table/best_times.h"
+
+#include <string>
+#include <vector>
+
+#include "../table/memory_table.h"
+#include "monitor/pace.h"
+#include "monitor_fixture.h"
+#include "table/race_table.h"
+#include "table/sort_edit.h"
+
+namespace {
+
+class RecordingPace : public PaceSink {
+ public:
+  void ShowPace(const char16_t* text) override {
+    this->text = MemoryTable::Utf8(text);
+    ++writes;
+  }
+  std::string text;
+  int writes = 0;
+};
+
+const char* MarkName(CellMark mark) {
+  switch (mark) {
+    case CellMark::Best: return "best";
+    case CellMark::Ahead: return "ahead";
+    case CellMark::Behind: return "behind";
+    default: return "-";
+  }
+}
+
+class BestTimesTest : public MonitorTest {
+ protected:
+  void SetUp() override {
+    MonitorTest::SetUp();
+    Outputs.RaceTable = &table;
+    Outputs.Pace = &pace;
+    b = RacingBlock();
+    WriteI32(b, kOffRaceState, kRaceBeforeStart);
+    Publish(b);
+  }
+
+  void Start() {
+    WriteI32(b, kOffRaceState, kRaceRunning);
+    WriteU32(b, kOffCheckpointCount, 0);
+    WriteI32(b, kOffRaceTime, 0);
+    WriteI32(b, kOffSpeed, 0);
+    Publish(b);
+  }
+  // Checkpoint k at `time`, at `speed`; the finish when `finish` is set.
+  void Pass(uint32_t k, int32_t time, int32_t speed = 200, bool finish = false) {
+    WriteI32(b, kOffCheckpointTimes + 4 * (k - 1), time);
+    WriteU32(b, kOffCheckpointCount, k);
+    WriteI32(b, kOffRaceTime, time);
+    WriteI32(b, kOffSpeed, speed);
+    if (finish) WriteI32(b, kOffRaceState, kRaceFinished);
+    Publish(b);
+  }
+  // A complete race through its checkpoint times, the last one being the finish.
+  void Race(const std::vector<int32_t>& times, int32_t topSpeed = 200) {
+    Start();
+    for (size_t i = 0; i < times.size(); ++i) {
+      Pass(uint32_t(i + 1), times[i], i == 0 ? topSpeed : 100, i + 1 == times.size());
+    }
+    Back();
+  }
+  void Back() {
+    WriteI32(b, kOffRaceState, kRaceBeforeStart);
+    Publish(b);
+  }
+
+  int Column(const std::string& title) const {
+    const std::vector<std::string> titles = table.Titles();
+    for (size_t i = 0; i < titles.size(); ++i) {
+      if (titles[i] == title) return int(i);
+    }
+    ADD_FAILURE() << "no column " << title;
+    return -1;
+  }
+  // The marks of one row under the given titles, as names.
+  std::vector<std::string> Marks(int row, const std::vector<std::string>& titles) const {
+    std::vector<std::string> marks;
+    for (const std::string& title : titles) {
+      marks.push_back(MarkName(MarkOfCellAt(const_cast<MemoryTable*>(&table), row, Column(title))));
+    }
+    return marks;
+  }
+
+  MemoryTable table;
+  RecordingPace pace;
+  TelemetryBlock b;
+};
+
+using Strings = std::vector<std::string>;
+const Strings kTimes = {"Sector 1", "CP 1", "Sector 2", "CP 2", "Sector 3", "CP 3", "Race Time", "Top Speed"};
+
+TEST_F(BestTimesTest, EachColumnMarksItsBestAmongCompleteRaces) {
+  Race({10000, 21500, 33250}, 230);  // sectors 10.000 11.500 11.750
+  Race({9800, 21900, 33000}, 210);   // sectors  9.800 12.100 11.100
+  Race({10500, 21400, 33400}, 240);  // sectors 10.500 10.900 12.000
+  EXPECT_EQ(Marks(0, kTimes), (Strings{"-", "-", "-", "-", "-", "-", "-", "-"}));
+  EXPECT_EQ(Marks(1, kTimes), (Strings{"best", "best", "-", "-", "best", "best", "best", "-"}));
+  EXPECT_EQ(Marks(2, kTimes), (Strings{"-", "-", "best", "best", "-", "-", "-", "best"}));
+  EXPECT_EQ(Marks(0, {"Rumbles", "Fullspeed", "Race"}), (Strings{"-", "-", "-"})) << "only times and top speed";
+  EXPECT_EQ(pace.text, "CP 3 +0.400  Best 0:33.000  Optimal 0:31.800") << "the last race's finish against the best";
+}
+
+TEST_F(BestTimesTest, EqualBestTimesAreAllMarked) {
+  Race({10000, 20000});
+  Race({10000, 19000});
+  Race({9000, 19000});
+  EXPECT_EQ(Marks(0, {"CP 1", "Race Time"}), (Strings{"-", "-"}));
+  EXPECT_EQ(Marks(1, {"CP 1", "Race Time", "Top Speed"}), (Strings{"-", "best", "best"}));
+  EXPECT_EQ(Marks(2, {"CP 1", "Race Time", "Top Speed"}), (Strings{"best", "best", "best"}));
+  EXPECT_EQ(Marks(0, {"Top Speed"}), (Strings{"best"})) << "all three reached 200 km/h";
+  EXPECT_EQ(Marks(1, {"Sector 2"}), (Strings{"best"}));
+  EXPECT_EQ(Marks(2, {"Sector 2"}), (Strings{"-"}));
+}
+
+TEST_F(BestTimesTest, IncompleteRacesNeverHoldTheBest) {
+  Settings.AutoDelete = 0;
+  Race({10000, 20000});
+  Start();
+  Pass(1, 8000);  // faster than everything, then a restart
+  Back();
+  Start();
+  Pass(1, 9000);
+  WriteI32(b, kOffRaceState, kRaceFinished);  // finished without its last checkpoint: incomplete
+  Publish(b);
+  Pass(2, 30000);  // the last checkpoint, an update late, still gets its cells
+  Back();
+  ASSERT_EQ(table.rows.size(), 3u);
+  EXPECT_EQ(Marks(0, {"CP 1", "Race Time"}), (Strings{"best", "best"}));
+  EXPECT_EQ(Marks(1, {"Sector 1", "CP 1"}), (Strings{"-", "-"}));
+  EXPECT_EQ(pace.text, "CP 1 -1.000  Best 0:20.000  Optimal 0:20.000");
+}
+
+TEST_F(BestTimesTest, TheDrivenRaceIsAheadOrBehindTheBestRaceAtEachCheckpoint) {
+  Race({10000, 21500, 33250});
+  Race({9800, 21900, 33500});  // slower overall: the first race stays the one to beat
+  Start();
+  Pass(1, 9787);
+  EXPECT_EQ(Marks(2, {"Sector 1", "CP 1"}), (Strings{"ahead", "ahead"}));
+  EXPECT_EQ(pace.text, "CP 1 -0.213  Best 0:33.250  Optimal 0:32.900");
+  Pass(2, 21640);  // sector 11.853 against 11.500
+  EXPECT_EQ(Marks(2, {"Sector 2", "CP 2"}), (Strings{"behind", "behind"}));
+  EXPECT_EQ(pace.text, "CP 2 +0.140  Best 0:33.250  Optimal 0:32.900");
+  EXPECT_EQ(Marks(0, {"CP 1", "CP 2"}), (Strings{"-", "best"})) << "the best stays with complete races";
+
+  Pass(3, 33250, 200, true);  // level at the finish: on pace, and the first of two best times
+  EXPECT_EQ(pace.text, "CP 3 0.000  Best 0:33.250  Optimal 0:32.887");
+  EXPECT_EQ(Marks(2, {"Sector 1", "CP 2", "Race Time"}), (Strings{"best", "-", "best"}))
+      << "a finished race loses its pace marks and competes for the best";
+  EXPECT_EQ(Marks(0, {"Race Time"}), (Strings{"best"}));
+}
+
+TEST_F(BestTimesTest, WithoutACompleteRaceNothingIsAheadOrBehind) {
+  Start();
+  Pass(1, 9000);
+  EXPECT_EQ(Marks(0, {"Sector 1", "CP 1"}), (Strings{"-", "-"}));
+  EXPECT_EQ(pace.text, "");
+}
+
+TEST_F(BestTimesTest, HiddenColumnsLeaveTheOthersAndTheReadOutAlone) {
+  Settings.Columns = kColumnCheckpointTimes | kColumnTopSpeed;  // no sectors, no race time
+  Race({10000, 21500});
+  Race({9000, 22000});
+  EXPECT_EQ(table.Titles(), (Strings{"Race", "CP 1", "CP 2", "Top Speed"}));
+  EXPECT_EQ(Marks(0, {"CP 1", "CP 2"}), (Strings{"-", "best"}));
+  EXPECT_EQ(Marks(1, {"CP 1", "CP 2"}), (Strings{"best", "-"}));
+  EXPECT_EQ(pace.text, "CP 2 +0.500  Best 0:21.500  Optimal 0:20.500") << "sectors are known without their column";
+}
+
+// A column that a later race titles otherwise no longer compares the earlier race's cell.
+TEST_F(BestTimesTest, ARetitledColumnComparesOnlyWhatItsTitleNames) {
+  Race({10000, 20000});
+  Settings.Columns = kColumnCheckpointTimes | kColumnRaceTime;
+  Race({12000, 21000});
+  EXPECT_EQ(table.Titles()[1], "CP 1");
+  EXPECT_EQ(Marks(0, {"CP 1"}), (Strings{"-"})) << "race 1 holds a sector time in that column";
+  EXPECT_EQ(Marks(1, {"CP 1"}), (Strings{"best"}));
+}
+
+TEST_F(BestTimesTest, SortingRenamingAndDeletingKeepTheMarksWithTheirRows) {
+  Race({10000, 21000});
+  Race({9000, 20000});
+  Race({9500, 19500});
+  ASSERT_TRUE(SortByColumn(&table, Column("Race Time")));  // 0:19.500, 0:20.000, 0:21.000
+  EXPECT_EQ(table.ItemData(), (std::vector<int32_t>{3, 2, 1}));
+  EXPECT_EQ(Marks(0, {"CP 1", "Race Time"}), (Strings{"-", "best"}));
+  EXPECT_EQ(Marks(1, {"CP 1", "Race Time"}), (Strings{"best", "-"}));
+  EXPECT_EQ(Marks(2, {"CP 1", "Race Time"}), (Strings{"-", "-"}));
+
+  table.SetCell(0, 0, u"77");  // a new label changes nothing else
+  EXPECT_EQ(Marks(0, {"Race Time"}), (Strings{"best"}));
+
+  const int repaintsBefore = table.repaints;
+  ASSERT_TRUE(DeleteRaceRow(&table, 0));  // the best race goes
+  UpdateBestTimes();
+  EXPECT_GT(table.repaints, repaintsBefore);
+  const int repaintsAfter = table.repaints;
+  UpdateBestTimes();
+  EXPECT_EQ(table.repaints, repaintsAfter) << "nothing changed: nothing to draw again";
+  EXPECT_EQ(table.ItemData(), (std::vector<int32_t>{2, 1}));
+  EXPECT_EQ(Marks(0, {"CP 1", "Race Time"}), (Strings{"best", "best"}));
+  EXPECT_EQ(pace.text, "CP 2 -0.500  Best 0:20.000  Optimal 0:20.000") << "the last race's difference stays";
+
+  ClearRaceTable(&table);
+  UpdateBestTimes();
+  EXPECT_EQ(pace.text, "");
+  EXPECT_TRUE(BestTimes.races.empty());
+}
+
+// A restart removed with its row, and a map change, leave no numbers behind.
+TEST_F(BestTimesTest, RemovedRacesLeaveNothingBehind) {
+  Race({10000, 20000});
+  Start();
+  Pass(1, 5000);
+  Back();  // removed as incomplete
+  EXPECT_EQ(table.rows.size(), 1u);
+  EXPECT_EQ(BestTimes.races.size(), 1u);
+  Race({11000, 21000});
+  EXPECT_EQ(Marks(1, {"CP 1"}), (Strings{"-"}));
+  WriteText(b, kMapIdentifierSlot, "map-2");
+  Publish(b);
+  EXPECT_TRUE(table.rows.empty());
+  EXPECT_TRUE(BestTimes.races.empty());
+  EXPECT_EQ(pace.text, "");
+}
+
+// The store on its own: a race with a sector missing, and one with another checkpoint count.
+TEST(BestTimesStore, TheOptimalTimeNeedsEverySector) {
+  ResetTableState();
+  MemoryTable table;
+  auto race = [&](std::vector<std::pair<int, int32_t>> checkpoints, int32_t raceTime) {
+    const int row = AddRaceRow(&table, table.RowCount() + 1);
+    StartRunningRace(&table, row);
+    int32_t previous = 0;
+    for (auto [k, time] : checkpoints) {
+      NoteCheckpoint(k, time - previous, time);
+      previous = time;
+    }
+    EndRunningRace(&table, true, raceTime);
+  };
+  race({{1, 10000}, {3, 30000}}, 30000);  // checkpoint 2 never recorded
+  EXPECT_FALSE(BestTimes.hasOptimal);
+  EXPECT_TRUE(BestTimes.hasBestRace);
+  race({{1, 11000}, {2, 20000}, {3, 31000}}, 31000);
+  ASSERT_TRUE(BestTimes.hasOptimal);
+  EXPECT_EQ(BestTimes.optimal, 10000 + 9000 + 11000);  // sector 3 of race 2: 11.000 beats 20.000
+  race({{1, 1000}, {2, 2000}}, 2000);  // another checkpoint count: it is best, and alone in its kind
+  EXPECT_EQ(BestTimes.bestRaceTime, 2000);
+  EXPECT_EQ(BestTimes.optimal, 2000);
+}
+
+TEST(PaceText, TimeDifferences) {
+  const struct {
+    int32_t ms;
+    const char* text;
+  } cases[] = {{0, "0.000"},         {-213, "-0.213"},        {140, "+0.140"},      {59999, "+59.999"},
+               {60000, "+1:00.000"}, {-61234, "-1:01.234"},   {-1, "-0.001"},
+               {INT32_MIN, "-596:31:23.647"}};
+  for (const auto& c : cases) {
+    char16_t text[kTextUnits];
+    FormatTimeDelta(text, c.ms);
+    EXPECT_EQ(MemoryTable::Utf8(text), c.text) << c.ms;
+  }
+}
+
+}  // namespace

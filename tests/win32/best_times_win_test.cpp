@@ -1,0 +1,273 @@
+// Best times drawn in the main window's real list view: the colours each cell is given while
+// the list view really paints, after sorting, renaming and deleting rows, and with Highlight
+// Best Times off; and the pace read-out in its own status part.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "list_view_reading.h"
+#include "monitor/format.h"
+#include "monitor/monitor.h"
+#include "monitor/pace.h"
+#include "resource.h"
+#include "shell/win32/commands.h"
+#include "table/best_times.h"
+#include "table/sort_edit.h"
+#include "table/win32/best_time_drawing.h"
+#include "table/win32/list_view_table.h"
+#include "telemetry/telemetry_block.h"
+#include "win_fixture.h"
+
+namespace {
+
+// What the race table was told to paint each cell with, caught on its way back from the
+// main window's procedure.
+struct Painted {
+  COLORREF text, back;
+};
+std::map<std::pair<int, int>, Painted> PaintedCells;
+int TablePaints = 0;
+WNDPROC MainProc = nullptr;
+
+LRESULT CALLBACK WatchCustomDraw(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  const LRESULT result = CallWindowProcW(MainProc, window, message, wParam, lParam);
+  if (message == WM_NOTIFY) {
+    auto* draw = reinterpret_cast<NMLVCUSTOMDRAW*>(lParam);
+    if (draw->nmcd.hdr.idFrom == IDC_RACE_LIST && draw->nmcd.hdr.code == NM_CUSTOMDRAW) {
+      if (draw->nmcd.dwDrawStage == CDDS_PREPAINT) ++TablePaints;
+      if (draw->nmcd.dwDrawStage == (CDDS_ITEMPREPAINT | CDDS_SUBITEM))
+        PaintedCells[{int(draw->nmcd.dwItemSpec), draw->iSubItem}] = Painted{draw->clrText, draw->clrTextBk};
+    }
+  }
+  return result;
+}
+
+class BestTimesInMainWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetProgramState();
+    window = CreateHiddenMainWindow();
+    ASSERT_NE(window, nullptr);
+    MainProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(WatchCustomDraw)));
+    SetWindowPos(window, nullptr, 0, 0, 1700, 500, SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    MeasurementSystem = 0;
+    Settings.Columns = kColumnSectorTimes | kColumnCheckpointTimes | kColumnRaceTime | kColumnTopSpeed;
+    InitSnapshotPair(pair);
+    block = TelemetryBlock{};
+    WriteU32(block, kOffInterfaceVersion, 3);
+    WriteI32(block, kOffGameState, kGameRunning);
+    WriteText(block, kPlayerModelSlot, "CanyonCar");
+    WriteText(block, kMapIdentifierSlot, "TestTrackA");
+    WriteI32(block, kOffRaceState, kRaceBeforeStart);
+    Publish();
+  }
+  void TearDown() override {
+    if (window && IsWindow(window)) DestroyWindow(window);
+    DrainMessages();
+    DeleteSettingsKey();
+  }
+  void Publish() {
+    WriteU32(block, kOffUpdateCounter, ReadU32(pair.current, kOffUpdateCounter) + 1);
+    pair.current = block;
+    ProcessSnapshot(pair);
+  }
+  void Start() {
+    WriteU32(block, kOffCheckpointCount, 0);
+    WriteI32(block, kOffRaceTime, 0);
+    WriteI32(block, kOffRaceState, kRaceRunning);
+    Publish();
+  }
+  void Pass(uint32_t k, int32_t time, int32_t speed, bool finish = false) {
+    WriteI32(block, kOffCheckpointTimes + 4 * (k - 1), time);
+    WriteU32(block, kOffCheckpointCount, k);
+    WriteI32(block, kOffRaceTime, time);
+    WriteI32(block, kOffSpeed, speed);
+    if (finish) WriteI32(block, kOffRaceState, kRaceFinished);
+    Publish();
+  }
+  void Race(int32_t cp1, int32_t finish, int32_t speed) {
+    Start();
+    Pass(1, cp1, speed);
+    Pass(2, finish, 100, true);
+    WriteI32(block, kOffRaceState, kRaceBeforeStart);
+    Publish();
+  }
+  // Lets the list view paint every row now, and returns what each cell was painted with.
+  void Repaint() {
+    PaintedCells.clear();
+    TablePaints = 0;
+    RedrawWindow(RaceTable, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  }
+  // The mark a cell was painted as, read back from its colours.
+  std::string PaintedAs(int row, int column) {
+    auto found = PaintedCells.find({row, column});
+    if (found == PaintedCells.end()) return "unpainted";
+    const bool contrast = HighContrastOn();
+    for (CellMark mark : {CellMark::Best, CellMark::Ahead, CellMark::Behind}) {
+      const CellLook look = LookOfMark(mark, contrast);
+      if (found->second.text == look.text && found->second.back == look.back)
+        return mark == CellMark::Best ? "best" : mark == CellMark::Ahead ? "ahead" : "behind";
+    }
+    return "-";
+  }
+  // Row by row, the marks of columns 1 to 6: Sector 1, CP 1, Sector 2, CP 2, Race Time, Top Speed.
+  std::vector<std::string> PaintedRows() {
+    Repaint();
+    std::vector<std::string> rows;
+    const int count = int(SendMessageW(RaceTable, LVM_GETITEMCOUNT, 0, 0));
+    for (int row = 0; row < count; ++row) {
+      std::string marks = CellOf(RaceTable, row, 0) + ":";
+      for (int column = 1; column <= 6; ++column) marks += " " + PaintedAs(row, column);
+      rows.push_back(marks);
+    }
+    return rows;
+  }
+  std::string CellOf(HWND list, int row, int column) {
+    wchar_t text[64] = {};
+    LVITEMW item{};
+    item.iSubItem = column;
+    item.pszText = text;
+    item.cchTextMax = 64;
+    SendMessageW(list, LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
+    std::string narrow;
+    for (const wchar_t* c = text; *c; ++c) narrow += char(*c);
+    return narrow;
+  }
+  int StatusParts() { return int(SendMessageW(StatusBar, SB_GETPARTS, 0, 0)); }
+
+  HWND window = nullptr;
+  SnapshotPair pair;
+  TelemetryBlock block;
+};
+
+using Rows = std::vector<std::string>;
+
+TEST_F(BestTimesInMainWindow, CellsArePaintedByTheirMarksThroughSortRenameAndDelete) {
+  Race(10000, 21000, 230);  // sectors 10.000 11.000
+  Race(9000, 20500, 210);   // sectors  9.000 11.500
+  Race(9500, 19500, 220);   // sectors  9.500 10.000
+  EXPECT_EQ(PaintedRows(), (Rows{"1: - - - - - best", "2: best best - - - -", "3: - - best best best -"}));
+  EXPECT_EQ(StatusText(kPacePart), L"CP 2 -1.000  Best 0:19.500  Optimal 0:19.000");
+
+  // A race under way: ahead at its first checkpoint, behind at its second.
+  Start();
+  Pass(1, 9400, 200);
+  Pass(2, 19600, 200);
+  EXPECT_EQ(PaintedRows(), (Rows{"1: - - - - - best", "2: best best - - - -", "3: - - best best best -",
+                                 "4: ahead ahead behind behind - -"}));
+  EXPECT_EQ(StatusText(kPacePart), L"CP 2 +0.100  Best 0:19.500  Optimal 0:19.000");
+  WriteI32(block, kOffRaceState, kRaceBeforeStart);  // given up: removed
+  Publish();
+
+  // Sorted by race time, the marks move with their rows.
+  ASSERT_TRUE(SortByColumn(&RaceTableView, 5));
+  EXPECT_EQ(PaintedRows(), (Rows{"3: - - best best best -", "2: best best - - - -", "1: - - - - - best"}));
+
+  // A new label changes no mark.
+  LVITEMW label{};
+  label.iSubItem = 0;
+  label.pszText = const_cast<wchar_t*>(L"42");
+  SendMessageW(RaceTable, LVM_SETITEMTEXTW, 0, reinterpret_cast<LPARAM>(&label));
+  EXPECT_EQ(PaintedRows()[0], "42: - - best best best -");
+
+  // Deleting the best race hands its marks on.
+  SendMessageW(window, WM_COMMAND, IDM_SELECT_ALL, 0);
+  LVITEMW unselect{};
+  unselect.stateMask = LVIS_SELECTED;
+  SendMessageW(RaceTable, LVM_SETITEMSTATE, 1, reinterpret_cast<LPARAM>(&unselect));
+  SendMessageW(RaceTable, LVM_SETITEMSTATE, 2, reinterpret_cast<LPARAM>(&unselect));
+  SendMessageW(window, WM_COMMAND, IDM_DELETE, 0);
+  EXPECT_EQ(PaintedRows(), (Rows{"2: best best - best best -", "1: - - best - - best"}));
+  EXPECT_EQ(StatusText(kPacePart), L"CP 2 +0.100  Best 0:20.500  Optimal 0:20.000")
+      << "the last race's difference stays until the next start";
+}
+
+TEST_F(BestTimesInMainWindow, SwitchedOffNothingIsPaintedAndThePacePartGoes) {
+  Race(10000, 21000, 230);
+  Race(9000, 20500, 210);
+  ASSERT_EQ(StatusParts(), kStatusPartCount + 1);
+  ASSERT_TRUE(DrawStatusFrame());
+  std::vector<std::wstring> texts, tips;
+  for (int part = 0; part < kStatusPartCount; ++part) {
+    texts.push_back(StatusText(part));
+    tips.push_back(StatusTip(part));
+  }
+  const std::vector<std::wstring> cells = RowOf(RaceTable, 1);
+
+  SendMessageW(window, WM_COMMAND, IDM_HIGHLIGHT_BEST_TIMES, 0);
+  EXPECT_EQ(Settings.HighlightBestTimes, 0u);
+  Repaint();
+  EXPECT_GT(TablePaints, 0);
+  EXPECT_TRUE(PaintedCells.empty()) << "no cell is asked about";
+  EXPECT_EQ(StatusParts(), kStatusPartCount);
+  EXPECT_EQ(RowOf(RaceTable, 1), cells);
+  for (int part = 0; part < kStatusPartCount; ++part) {
+    EXPECT_EQ(StatusText(part), texts[size_t(part)]) << part;
+    EXPECT_EQ(StatusTip(part), tips[size_t(part)]) << part;
+  }
+
+  // Races recorded meanwhile count as soon as it is back on.
+  Race(8000, 20000, 200);
+  ASSERT_TRUE(DrawStatusFrame());
+  for (int part = 0; part < kStatusPartCount; ++part) {
+    texts[size_t(part)] = StatusText(part);
+    tips[size_t(part)] = StatusTip(part);
+  }
+  SendMessageW(window, WM_COMMAND, IDM_HIGHLIGHT_BEST_TIMES, 0);
+  EXPECT_EQ(StatusParts(), kStatusPartCount + 1);
+  EXPECT_EQ(StatusText(kPacePart), L"CP 2 -0.500  Best 0:20.000  Optimal 0:19.000");
+  EXPECT_EQ(PaintedRows()[2], "3: best best - best best -");
+  for (int part = 0; part < kStatusPartCount; ++part) {
+    EXPECT_EQ(StatusText(part), texts[size_t(part)]) << part;
+    EXPECT_EQ(StatusTip(part), tips[size_t(part)]) << part;
+  }
+}
+
+TEST_F(BestTimesInMainWindow, TheSettingIsStoredAndReadBack) {
+  SendMessageW(window, WM_COMMAND, IDM_HIGHLIGHT_BEST_TIMES, 0);
+  DestroyWindow(window);
+  DrainMessages();
+  DWORD stored = 7, size = sizeof stored;
+  ASSERT_EQ(RegGetValueW(HKEY_CURRENT_USER, L"Software\\Quorvel\\Lapscope", L"HighlightBestTimes", RRF_RT_REG_DWORD,
+                         nullptr, &stored, &size),
+            ERROR_SUCCESS);
+  EXPECT_EQ(stored, 0u);
+
+  ResetBaseState();
+  window = CreateHiddenMainWindow();
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(Settings.HighlightBestTimes, 0u);
+  EXPECT_EQ(StatusParts(), kStatusPartCount) << "off from the start: no pace part";
+}
+
+}  // namespace
+
+namespace {
+
+// In either scheme the three marks look different from each other and from an unmarked cell,
+// and none draws its text in its own background colour.
+TEST(BestTimeColours, EveryMarkIsDistinctAndReadable) {
+  for (bool contrast : {false, true}) {
+    const CellLook best = LookOfMark(CellMark::Best, contrast);
+    const CellLook ahead = LookOfMark(CellMark::Ahead, contrast);
+    const CellLook behind = LookOfMark(CellMark::Behind, contrast);
+    EXPECT_FALSE(LookOfMark(CellMark::None, contrast).marked);
+    const CellLook looks[] = {best, ahead, behind};
+    for (const CellLook& look : looks) {
+      EXPECT_TRUE(look.marked);
+      EXPECT_NE(look.text, look.back) << contrast;
+      EXPECT_FALSE(look.text == GetSysColor(COLOR_WINDOWTEXT) && look.back == GetSysColor(COLOR_WINDOW)) << contrast;
+    }
+    for (int i = 0; i < 3; ++i) {
+      for (int j = i + 1; j < 3; ++j) {
+        EXPECT_FALSE(looks[i].text == looks[j].text && looks[i].back == looks[j].back) << contrast << i << j;
+      }
+    }
+  }
+}
+
+}  // namespace
