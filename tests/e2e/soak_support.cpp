@@ -263,13 +263,6 @@ SoakResult RunSoak(const SoakPlan& plan, int speed, int gapMs, const wchar_t* pr
       result.failure = "the player said \"" + line + "\"";
       break;
     }
-    if (pause->toggleAutoRemove) {
-      DWORD_PTR ignored = 0;
-      if (!SendMessageTimeoutW(main, WM_COMMAND, MAKEWPARAM(IDM_AUTO_REMOVE, 0), 0, SMTO_NORMAL, 5000, &ignored)) {
-        result.failure = "the Auto Remove command was not answered";
-        break;
-      }
-    }
     result.samples.push_back(Sample(process, lapscope.id(), linuxProcess, pause->races));
     SoakSample& sample = result.samples.back();
     // The player holds its last publication while it waits here, but its pause can begin before the
@@ -280,6 +273,15 @@ SoakResult RunSoak(const SoakPlan& plan, int speed, int gapMs, const wchar_t* pr
     sample.rows = reader.RowCount(window.raceTable);
     sample.judgedAt = GetTickCount64();
     if (result.firstPauseDiffering < 0 && !sample.sameTable) result.firstPauseDiffering = int(next);
+    // Switched once the table is judged: the program must have taken the publications before
+    // the pause first, or an incomplete race that ended just before it would meet the new setting.
+    if (pause->toggleAutoRemove) {
+      DWORD_PTR ignored = 0;
+      if (!SendMessageTimeoutW(main, WM_COMMAND, MAKEWPARAM(IDM_AUTO_REMOVE, 0), 0, SMTO_NORMAL, 5000, &ignored)) {
+        result.failure = "the Auto Remove command was not answered";
+        break;
+      }
+    }
     TouchFile(folder + L"pause-" + std::to_wstring(next));
     ++next;
   }

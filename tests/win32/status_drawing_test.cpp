@@ -10,12 +10,17 @@
 
 namespace {
 
-// The status bar and the three gauges, counted by their WM_PAINT.
+// The status bar and the three gauges, counted by their drawings: a WM_PAINT draws the
+// control onto the screen itself, a WM_PRINTCLIENT into the frame's bitmap.
 enum Painted { kBar, kSteering, kThrottle, kRumble, kPaintedCount };
 int Paints[kPaintedCount];
+int Prints[kPaintedCount];
+std::vector<ULONGLONG> BarDrawnAt;  // tick count of each frame that drew status parts
 
 LRESULT CALLBACK CountPaints(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id, DWORD_PTR) {
   if (message == WM_PAINT) Paints[id] += 1;
+  if (message == WM_PRINTCLIENT) Prints[id] += 1;
+  if (message == WM_PRINTCLIENT && id == kBar) BarDrawnAt.push_back(GetTickCount64());
   return DefSubclassProc(window, message, wParam, lParam);
 }
 
@@ -108,6 +113,7 @@ class StatusDrawing : public ::testing::Test {
   }
   static void ForgetPaints() {
     for (int& p : Paints) p = 0;
+    for (int& p : Prints) p = 0;
   }
   // Updates `from` to `to` as the polling loop hands them over, with no message in between.
   void Burst(uint32_t from, uint32_t to) {
@@ -115,6 +121,14 @@ class StatusDrawing : public ::testing::Test {
       pair.current = RaceUpdate(i);
       ProcessSnapshot(pair);
     }
+  }
+
+  // The screen after a frame must be what the controls draw when all of them repaint.
+  static void ExpectFullRedrawLooksTheSame(const char* after) {
+    const std::vector<uint32_t> shown = StatusBarPixels();
+    ASSERT_FALSE(shown.empty());
+    RedrawWindow(StatusBar, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    EXPECT_TRUE(shown == StatusBarPixels()) << "after " << after << ", the screen differs from a full redraw";
   }
 
   HWND window = nullptr;
@@ -126,6 +140,7 @@ TEST_F(StatusDrawing, BurstReadsTheLastUpdateAndIsDrawnOnceAFrame) {
   // Nothing drew while the updates came: a status bar would otherwise draw each changed
   // text at once, hundreds of times here.
   for (int p : Paints) EXPECT_EQ(p, 0);
+  for (int p : Prints) EXPECT_EQ(p, 0);
   // Tips and the trackbar hold the last update at once.
   EXPECT_EQ(StatusTip(4), L"0:02.990");
   EXPECT_EQ(StatusTip(7), L"149 km/h");
@@ -148,13 +163,15 @@ TEST_F(StatusDrawing, BurstReadsTheLastUpdateAndIsDrawnOnceAFrame) {
   }
   EXPECT_EQ(SendMessageW(ThrottleGauge, PBM_GETPOS, 0, 0), 97);
   EXPECT_EQ(SendMessageW(RumbleGauge, PBM_GETPOS, 0, 0), 50);
-  // One frame drew it all: each part that changed once, each gauge once.
-  int changedParts = 0;
-  for (int part = 0; part < kStatusPartCount; ++part) changedParts += StatusText(part).empty() ? 0 : 1;
-  EXPECT_EQ(Paints[kBar], changedParts);
-  EXPECT_EQ(Paints[kSteering], 1);
-  EXPECT_EQ(Paints[kThrottle], 1);
-  EXPECT_EQ(Paints[kRumble], 1);
+  // One frame drew it all into its bitmap, the status bar's changed parts in one go and
+  // each gauge once; no control painted itself onto the screen.
+  EXPECT_EQ(Prints[kBar], 1);
+  EXPECT_EQ(Prints[kSteering], 1);
+  EXPECT_EQ(Prints[kThrottle], 1);
+  EXPECT_EQ(Prints[kRumble], 1);
+  for (int p : Paints) EXPECT_EQ(p, 0);
+  Pump(50);
+  for (int p : Paints) EXPECT_EQ(p, 0) << "a control was left to repaint itself after the frame";
 }
 
 // Once the updates stop, the screen shows exactly what a full redraw would show.
@@ -170,6 +187,77 @@ TEST_F(StatusDrawing, NothingIsLeftUndrawnWhenUpdatesStop) {
 
   RedrawWindow(StatusBar, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
   EXPECT_TRUE(shown == StatusBarPixels()) << "a read-out was left as an earlier update drew it";
+}
+
+// Each frame puts on the screen exactly what the controls would draw themselves, whichever
+// parts and gauges it carries, also after the status bar changed its size.
+TEST_F(StatusDrawing, EveryFrameLooksLikeAFullRedraw) {
+  Burst(0, 40);
+  ASSERT_TRUE(DrawStatusFrame());
+  ExpectFullRedrawLooksTheSame("the first race updates");
+
+  // Only the identity, in the last part under the size grip.
+  StatusBarView.SetPartTexts(kPartIdentity, u"Bo KOR 7", u"Bo KOR 7");
+  ASSERT_TRUE(DrawStatusFrame());
+  ExpectFullRedrawLooksTheSame("a new identity");
+
+  // Steering to the other side, the throttle and rumble at their ends.
+  StatusBarView.SetSteering(0, 100, 100);
+  StatusBarView.SetProgress(Gauge::Throttle, 100);
+  StatusBarView.SetProgress(Gauge::Rumble, 0);
+  ASSERT_TRUE(DrawStatusFrame());
+  ExpectFullRedrawLooksTheSame("gauges at their ends");
+
+  // A narrower window: the bitmap follows the status bar's new size.
+  SetWindowPos(window, nullptr, 0, 0, 1250, 380, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
+  Pump(100);
+  Burst(41, 60);
+  ASSERT_TRUE(DrawStatusFrame());
+  ExpectFullRedrawLooksTheSame("a resize and more updates");
+
+  // The game enters its menus: every part and gauge is emptied in one frame.
+  pair.current = RaceUpdate(61);
+  WriteI32(pair.current, kOffGameState, kGameMenus);
+  ProcessSnapshot(pair);
+  ASSERT_TRUE(DrawStatusFrame());
+  EXPECT_EQ(StatusText(kPartRaceTime), L"");
+  EXPECT_EQ(SendMessageW(ThrottleGauge, PBM_GETPOS, 0, 0), 0);
+  ExpectFullRedrawLooksTheSame("the menus");
+}
+
+// Without gauges the steering, throttle and rumble read-outs are texts in their parts, and
+// the frame draws those parts too.
+TEST_F(StatusDrawing, TextsInPlaceOfMissingGaugesAreDrawn) {
+  for (HWND* gauge : {&SteeringGauge, &ThrottleGauge, &RumbleGauge}) {
+    DestroyWindow(*gauge);
+    *gauge = nullptr;
+  }
+  BindStatusBar();
+  Pump(50);
+  Burst(0, 30);
+  ASSERT_TRUE(DrawStatusFrame());
+  EXPECT_EQ(StatusText(kPartSteering), L"\tSteering: -65 %");
+  EXPECT_EQ(StatusText(kPartThrottle), L"\tThrottle:  30 %");
+  ExpectFullRedrawLooksTheSame("updates without gauges");
+}
+
+// An update that comes right after a frame still waits for the screen's next frame: frames
+// come no closer together than 16 ms, however the updates fall.
+TEST_F(StatusDrawing, FramesAreAtLeastAScreenFrameApart) {
+  BarDrawnAt.clear();
+  for (uint32_t i = 0; i < 12; ++i) {
+    const size_t framesBefore = BarDrawnAt.size();
+    Burst(i, i);
+    const ULONGLONG end = GetTickCount64() + 2000;
+    MSG message;
+    while (BarDrawnAt.size() == framesBefore && GetTickCount64() < end) {
+      while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+      Sleep(1);
+    }
+  }
+  ASSERT_EQ(BarDrawnAt.size(), 12u) << "an update was not drawn";
+  for (size_t k = 1; k < BarDrawnAt.size(); ++k)
+    EXPECT_GE(BarDrawnAt[k] - BarDrawnAt[k - 1], 15u) << "frames " << k - 1 << " and " << k;
 }
 
 // Writes that change nothing on screen are dropped; a text that another writer put into a
@@ -190,16 +278,18 @@ TEST_F(StatusDrawing, WritesThatChangeNothingDrawNothing) {
   // the rest held these values already.
   EXPECT_TRUE(DrawStatusFrame());
   Pump(50);
-  EXPECT_EQ(Paints[kBar], 0);
-  EXPECT_EQ(Paints[kThrottle], 0);
-  EXPECT_EQ(Paints[kRumble], 0);
-  EXPECT_LE(Paints[kSteering], 1);
+  for (int p : Paints) EXPECT_EQ(p, 0);
+  EXPECT_EQ(Prints[kBar], 0);
+  EXPECT_EQ(Prints[kThrottle], 0);
+  EXPECT_EQ(Prints[kRumble], 0);
+  EXPECT_LE(Prints[kSteering], 1);
 
   ForgetPaints();
   StatusBarView.SetSteering(-85, 0, -85);
   EXPECT_FALSE(StatusBarView.ChangesPending());
   Pump(50);
   for (int p : Paints) EXPECT_EQ(p, 0);
+  for (int p : Prints) EXPECT_EQ(p, 0);
 
   // The waiting text goes straight to part 0; an empty game state must still replace it.
   SendMessageW(StatusBar, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(L"Waiting for the game..."));

@@ -10,9 +10,12 @@ StatusBarSink StatusBarView;
 
 namespace {
 
-// A frame is 16 ms; the polling loop sees the timer up to one polling period (5 ms by
-// default) after it is due, so a change shows within about a frame of its update.
-constexpr UINT kFrameDelayMs = 11;
+// A screen shows a new picture every 16 ms or so: frames start at least that far apart, and a
+// change waits at most that long for its frame (and the timer's shortest delay, 10 ms, when
+// the last frame is longer ago). The polling loop sees the timer up to one polling period
+// (5 ms by default) after it is due.
+constexpr ULONGLONG kFramePeriodMs = 16;
+constexpr ULONGLONG kShortestTimerMs = 10;
 constexpr UINT_PTR kFrameTimer = 0x4C53;
 
 // Longer than any text the read-outs write (255 units), so that a longer one held reads as
@@ -24,10 +27,8 @@ constexpr Gauge kGauges[] = {Gauge::Steering, Gauge::Throttle, Gauge::Rumble};
 int GaugeIndex(Gauge gauge) { return static_cast<int>(gauge); }
 uint32_t GaugeBit(Gauge gauge) { return 1u << GaugeIndex(gauge); }
 
-void CALLBACK FrameDue(HWND window, UINT, UINT_PTR timer, DWORD) {
-  KillTimer(window, timer);
-  StatusBarView.DrawChanges();
-}
+// The timer is killed by the drawing, once.
+void CALLBACK FrameDue(HWND, UINT, UINT_PTR, DWORD) { StatusBarView.DrawChanges(); }
 
 }  // namespace
 
@@ -61,17 +62,130 @@ bool StatusBarSink::TextHolds(int part, const wchar_t* text) const {
 void StatusBarSink::FollowStatusBar() {
   if (boundTo_ == statusBar) return;
   boundTo_ = statusBar;
-  timerOn_ = nullptr;  // a timer dies with its window
+  if (timerOn_) KillTimer(timerOn_, kFrameTimer);  // fails, harmlessly, when its window is gone
+  timerOn_ = nullptr;
   changedParts_ = changedGauges_ = 0;
+  ReleaseBackBuffer();
 }
 
 void StatusBarSink::Changed(uint32_t parts, uint32_t gauges) {
   changedParts_ |= parts;
   changedGauges_ |= gauges;
   if (timerOn_) return;
-  timerOn_ = SetTimer(statusBar, kFrameTimer, kFrameDelayMs, FrameDue) ? statusBar : nullptr;
+  const ULONGLONG now = GetTickCount64();
+  const ULONGLONG nextFrame = lastFrameMs_ + kFramePeriodMs;
+  const ULONGLONG delay = nextFrame > now + kShortestTimerMs ? nextFrame - now : kShortestTimerMs;
+  timerOn_ = SetTimer(statusBar, kFrameTimer, static_cast<UINT>(delay), FrameDue) ? statusBar : nullptr;
   // Without a timer the change is drawn at once rather than left behind.
   if (!timerOn_) DrawChanges();
+}
+
+void StatusBarSink::ReleaseBackBuffer() {
+  if (backBuffer_) {
+    SelectObject(backBuffer_, backBitmapBefore_);
+    DeleteDC(backBuffer_);
+  }
+  if (backBitmap_) DeleteObject(backBitmap_);
+  backBuffer_ = nullptr;
+  backBitmap_ = nullptr;
+  backBitmapBefore_ = nullptr;
+  backWidth_ = backHeight_ = 0;
+}
+
+// A bitmap of the status bar's client size, made anew when the bar's size changed.
+bool StatusBarSink::BackBufferFits(int width, int height) {
+  if (width <= 0 || height <= 0) return false;
+  if (backBuffer_ && backWidth_ == width && backHeight_ == height) return true;
+  ReleaseBackBuffer();
+  HDC screen = GetDC(statusBar);
+  if (!screen) return false;
+  backBuffer_ = CreateCompatibleDC(screen);
+  backBitmap_ = CreateCompatibleBitmap(screen, width, height);
+  ReleaseDC(statusBar, screen);
+  if (!backBuffer_ || !backBitmap_) {
+    ReleaseBackBuffer();
+    return false;
+  }
+  backBitmapBefore_ = SelectObject(backBuffer_, backBitmap_);
+  backWidth_ = width;
+  backHeight_ = height;
+  return true;
+}
+
+// A shown gauge's place in the status bar's client area.
+bool StatusBarSink::GaugeRect(HWND control, RECT& rect) const {
+  if (!control || !IsWindowVisible(control) || !GetClientRect(control, &rect)) return false;
+  MapWindowPoints(control, statusBar, reinterpret_cast<POINT*>(&rect), 2);
+  return rect.right > rect.left && rect.bottom > rect.top;
+}
+
+// The controls take the frame's values. A text or position that changes draws its control at
+// once; the caller hides the status bar around this when it draws the frame itself.
+void StatusBarSink::HandOver(uint32_t parts, uint32_t gauges) {
+  for (int part = 0; part < kStatusPartCount; ++part) {
+    if (parts & (1u << part))
+      SendMessageW(statusBar, SB_SETTEXTW, part, reinterpret_cast<LPARAM>(partText_[part]));  // drawing type 0
+  }
+  for (Gauge gauge : kGauges) {
+    HWND bar = GaugeWindow(gauge);
+    if (gauge != Gauge::Steering && (gauges & GaugeBit(gauge)) && bar)
+      SendMessageW(bar, PBM_SETPOS, progress_[GaugeIndex(gauge)], 0);
+  }
+}
+
+// Draws the changed parts and gauges into the back buffer, each control through its own
+// window procedure and clipped to its piece, then copies exactly those pieces to the screen.
+// Every other pixel of the back buffer may be stale and is never copied.
+void StatusBarSink::ShowFrame(uint32_t parts, uint32_t gauges) {
+  HRGN frame = CreateRectRgn(0, 0, 0, 0);
+  HRGN piece = CreateRectRgn(0, 0, 0, 0);
+  if (!frame || !piece) {
+    if (frame) DeleteObject(frame);
+    if (piece) DeleteObject(piece);
+    RedrawWindow(statusBar, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    return;
+  }
+  RECT rect;
+  for (int part = 0; part < kStatusPartCount; ++part) {
+    if (!(parts & (1u << part)) || !SendMessageW(statusBar, SB_GETRECT, part, reinterpret_cast<LPARAM>(&rect)))
+      continue;
+    SetRectRgn(piece, rect.left, rect.top, rect.right, rect.bottom);
+    CombineRgn(frame, frame, piece, RGN_OR);
+  }
+  // The status bar never draws under its gauges.
+  for (Gauge gauge : kGauges) {
+    if (!GaugeRect(GaugeWindow(gauge), rect)) continue;
+    SetRectRgn(piece, rect.left, rect.top, rect.right, rect.bottom);
+    CombineRgn(frame, frame, piece, RGN_DIFF);
+  }
+  if (GetRgnBox(frame, &rect) != NULLREGION) {
+    SelectClipRgn(backBuffer_, frame);
+    SendMessageW(statusBar, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(backBuffer_), PRF_CLIENT);
+  }
+  for (Gauge gauge : kGauges) {
+    HWND control = GaugeWindow(gauge);
+    if (!(gauges & GaugeBit(gauge)) || !GaugeRect(control, rect)) continue;
+    SetRectRgn(piece, rect.left, rect.top, rect.right, rect.bottom);
+    SelectClipRgn(backBuffer_, piece);
+    POINT origin;
+    SetViewportOrgEx(backBuffer_, rect.left, rect.top, &origin);
+    SendMessageW(control, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(backBuffer_), PRF_CLIENT);
+    SetViewportOrgEx(backBuffer_, origin.x, origin.y, nullptr);
+    CombineRgn(frame, frame, piece, RGN_OR);
+  }
+  SelectClipRgn(backBuffer_, nullptr);
+  if (GetRgnBox(frame, &rect) != NULLREGION) {
+    // Without DCX_CLIPCHILDREN, so that the copy reaches the gauges' pixels too.
+    HDC screen = GetDCEx(statusBar, nullptr, DCX_CACHE);
+    if (screen) {
+      SelectClipRgn(screen, frame);
+      BitBlt(screen, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, backBuffer_, rect.left,
+             rect.top, SRCCOPY);
+      ReleaseDC(statusBar, screen);
+    }
+  }
+  DeleteObject(piece);
+  DeleteObject(frame);
 }
 
 void StatusBarSink::DrawChanges() {
@@ -80,22 +194,24 @@ void StatusBarSink::DrawChanges() {
   timerOn_ = nullptr;
   const uint32_t parts = changedParts_, gauges = changedGauges_;
   changedParts_ = changedGauges_ = 0;
-  // Each text draws its part as it goes in, the only drawing of that part in this frame.
-  // (Hiding the status bar around the texts and redrawing the changed parts in one paint
-  // measured a third dearer under Wine: a part costs the same drawn alone or with others.)
-  for (int part = 0; part < kStatusPartCount && statusBar; ++part) {
-    if (parts & (1u << part))
-      SendMessageW(statusBar, SB_SETTEXTW, part, reinterpret_cast<LPARAM>(partText_[part]));  // drawing type 0
+  if (!statusBar || (parts == 0 && gauges == 0)) return;
+  lastFrameMs_ = GetTickCount64();
+  RECT client{};
+  GetClientRect(statusBar, &client);
+  if (!IsWindowVisible(statusBar) || !BackBufferFits(client.right, client.bottom)) {
+    // Nothing on the screen to compose (or no bitmap for it): each control draws itself.
+    HandOver(parts, gauges);
+    if ((gauges & GaugeBit(Gauge::Steering)) && steering)
+      RedrawWindow(steering, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    return;
   }
-  for (Gauge gauge : kGauges) {
-    HWND control = GaugeWindow(gauge);
-    if (!(gauges & GaugeBit(gauge)) || !control) continue;
-    if (gauge == Gauge::Steering) {
-      RedrawWindow(control, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-    } else {
-      SendMessageW(control, PBM_SETPOS, progress_[GaugeIndex(gauge)], 0);  // draws the bar
-    }
-  }
+  // Hidden for the moment, the status bar and its gauges skip the drawing each new value
+  // would start. The window style alone changes: nothing is uncovered or repainted.
+  const LONG_PTR style = GetWindowLongPtrW(statusBar, GWL_STYLE);
+  SetWindowLongPtrW(statusBar, GWL_STYLE, style & ~static_cast<LONG_PTR>(WS_VISIBLE));
+  HandOver(parts, gauges);
+  SetWindowLongPtrW(statusBar, GWL_STYLE, style);
+  ShowFrame(parts, gauges);
 }
 
 // The tip draws nothing until the pointer rests on the part: it is set at once. The text
