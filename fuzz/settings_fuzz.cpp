@@ -34,6 +34,7 @@ uint32_t Field(const SettingsValues& s, StoredValue which) {
     case kStoredRumbleThreshold: return s.RumbleIntensityThreshold;
     case kStoredFullspeedThreshold: return s.FullspeedThreshold;
     case kStoredHighlightBestTimes: return s.HighlightBestTimes;
+    case kStoredKeepRaceLog: return s.KeepRaceLog;
     default: return 0;
   }
 }
@@ -57,6 +58,7 @@ void CheckValues(const StoredBytes (&values)[kStoredValueCount]) {
   // Whatever was stored, every value is one the program can run with.
   FUZZ_CHECK(loaded.AutoDelete == 0 || loaded.AutoDelete == 1);
   FUZZ_CHECK(loaded.HighlightBestTimes == 0 || loaded.HighlightBestTimes == 1);
+  FUZZ_CHECK(loaded.KeepRaceLog == 0 || loaded.KeepRaceLog == 1);
   FUZZ_CHECK(loaded.SuspendPeriod >= 1 && loaded.SuspendPeriod <= 100);
   FUZZ_CHECK(loaded.RumbleIntensityThreshold <= 100);
   FUZZ_CHECK(loaded.FullspeedThreshold <= 100);
@@ -69,7 +71,7 @@ void CheckValues(const StoredBytes (&values)[kStoredValueCount]) {
     // A whole 32-bit value that its range allows is taken as it stands.
     if (value.present && value.bytes.size() == 4) {
       const uint32_t v = LittleEndian(reinterpret_cast<const uint8_t*>(value.bytes.data()));
-      const bool flag = which == kStoredAutoDelete || which == kStoredHighlightBestTimes;
+      const bool flag = which == kStoredAutoDelete || which == kStoredHighlightBestTimes || which == kStoredKeepRaceLog;
       const bool inRange = which == kStoredColumns || flag ||
                            (which == kStoredSuspendPeriod ? v >= 1 && v <= 100 : v <= 100);
       if (inRange && !flag) FUZZ_CHECK(Field(loaded, which) == v);

@@ -18,3 +18,6 @@ nice bash scripts/wine-run.sh build/windows/highlight_bench.exe
 
 echo "== export and sort of 100, 300 and 1000 rows x 60 columns on the real list view (table_ops_bench)"
 bash scripts/wine-run.sh build/windows/table_ops_bench.exe
+
+echo "== one race log append against one checkpoint's recording (race_log_bench)"
+bash scripts/wine-run.sh build/windows/race_log_bench.exe

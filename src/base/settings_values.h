@@ -30,6 +30,7 @@ struct SettingsValues {
   uint32_t RumbleIntensityThreshold = 1;
   uint32_t FullspeedThreshold = 85;
   uint32_t HighlightBestTimes = 1;  // best times, ahead and behind drawn in the race table
+  uint32_t KeepRaceLog = 1;
 };
 extern SettingsValues Settings;
 

@@ -7,6 +7,7 @@
 
 class TableModel;
 class PaceSink;
+class RaceLogSink;
 
 // Local date and time for the Date and Time cells.
 struct LocalTime {
@@ -25,6 +26,7 @@ struct MonitorState {
   int32_t RaceNumber = 0;
   bool SummaryPending = false;
   bool RaceWithoutRow = false;  // the race's row was not added or was removed: its cells go nowhere
+  LocalTime RaceStartTime = {};  // when the race being recorded started, for the race log
 };
 extern MonitorState Monitor;
 
@@ -34,6 +36,7 @@ struct MonitorOutputs {
   TableModel* RaceTable = nullptr;
   Clock* LocalClock = nullptr;
   PaceSink* Pace = nullptr;
+  RaceLogSink* RaceLog = nullptr;  // where finished races go while the user keeps a race log
 };
 extern MonitorOutputs Outputs;
 

@@ -5,6 +5,7 @@
 #include "monitor/pace.h"
 #include "monitor/race_stats.h"
 #include "base/settings_values.h"
+#include "table/race_log.h"
 #include "table/race_table.h"
 
 // The rows of the race table follow three fields: RaceState, CheckpointCount and
@@ -44,6 +45,13 @@ void WriteNumberCell(const char16_t* title, const char16_t* format, int32_t valu
   WriteRaceCell(title, text);
 }
 
+void FormatDateCell(char16_t (&text)[kTextUnits], const LocalTime& at) {
+  FormatText(text, kTextUnits, u"%02u-%02u-%02u", at.year, at.month, at.day);
+}
+void FormatTimeCell(char16_t (&text)[kTextUnits], const LocalTime& at) {
+  FormatText(text, kTextUnits, u"%02u:%02u:%02u", at.hour, at.minute, at.second);
+}
+
 void RaceStart(const TelemetryBlock& current) {
   ResetRaceStats(current);
   Monitor.ShownLap = 1;
@@ -59,20 +67,41 @@ void RaceStart(const TelemetryBlock& current) {
   if (ColumnOn(kColumnMapIdentifier)) WriteTextCell(u"Map Identifier", current, kMapIdentifierSlot);
   if (ColumnOn(kColumnMapName)) WriteTextCell(u"Map Name", current, kMapNameSlot);
   if (ColumnOn(kColumnPlayerModel)) WriteTextCell(u"Player Model", current, kPlayerModelSlot);
-  if (ColumnOn(kColumnDate) || ColumnOn(kColumnTime)) {
-    // Both cells come from one reading, so they never straddle a midnight.
-    LocalTime now{};
-    if (Outputs.LocalClock) now = Outputs.LocalClock->Now();
-    char16_t text[kTextUnits];
-    if (ColumnOn(kColumnDate)) {
-      FormatText(text, kTextUnits, u"%02u-%02u-%02u", now.year, now.month, now.day);
-      WriteRaceCell(u"Date", text);
-    }
-    if (ColumnOn(kColumnTime)) {
-      FormatText(text, kTextUnits, u"%02u:%02u:%02u", now.hour, now.minute, now.second);
-      WriteRaceCell(u"Time", text);
-    }
+  // Both cells come from one reading, so they never straddle a midnight; the race log dates
+  // the race by the same reading. Without either column or a log the clock is not asked.
+  const bool logging = Settings.KeepRaceLog && Outputs.RaceLog;
+  LocalTime now{};
+  if (Outputs.LocalClock && (ColumnOn(kColumnDate) || ColumnOn(kColumnTime) || logging)) now = Outputs.LocalClock->Now();
+  Monitor.RaceStartTime = now;
+  char16_t text[kTextUnits];
+  if (ColumnOn(kColumnDate)) {
+    FormatDateCell(text, now);
+    WriteRaceCell(u"Date", text);
   }
+  if (ColumnOn(kColumnTime)) {
+    FormatTimeCell(text, now);
+    WriteRaceCell(u"Time", text);
+  }
+}
+
+// A finished race goes to the race log as its row shows it now, with the cells this race
+// wrote: the columns left of the cursor, the summary being the race's last write.
+void LogFinishedRace(const TelemetryBlock& current) {
+  TableModel* table = Outputs.RaceTable;
+  if (!Settings.KeepRaceLog || !Outputs.RaceLog || !table || Monitor.RaceWithoutRow) return;
+  const int row = FindRecordingRow(table, Monitor.RaceNumber);
+  if (row == -1) return;
+  // A race that was already running when monitoring began is dated by its finish.
+  LocalTime at = Monitor.RaceStartTime;
+  if (at.year == 0 && Outputs.LocalClock) at = Outputs.LocalClock->Now();
+  RaceLogInfo info;
+  FormatDateCell(info.Date, at);
+  FormatTimeCell(info.Time, at);
+  ReadText(current, kMapIdentifierSlot, info.MapIdentifier);
+  ReadText(current, kMapNameSlot, info.MapName);
+  ReadText(current, kPlayerModelSlot, info.PlayerModel);
+  RaceLogEntry entry;
+  if (MakeRaceLogEntry(table, row, ColumnCursor, info, entry)) Outputs.RaceLog->AppendRace(entry);
 }
 
 // Leaving Running after a start: a finish or a restart. Only the first departure is judged.
@@ -198,4 +227,5 @@ void SummaryStep(SnapshotPair& pair) {
   }
   EndRunningRace(Outputs.RaceTable, true, raceTime);
   ShowPace();
+  LogFinishedRace(current);
 }

@@ -4,7 +4,7 @@
 
 const char16_t* const StoredValueNames[kStoredValueCount] = {
     u"Columns", u"AutoDelete", u"SuspendPeriod", u"RumbleIntensityThreshold", u"FullspeedThreshold",
-    u"HighlightBestTimes"};
+    u"HighlightBestTimes", u"KeepRaceLog"};
 
 static uint32_t ReadLE32(const uint8_t* p) {
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
@@ -25,6 +25,7 @@ static uint32_t* FieldOf(SettingsValues& settings, StoredValue which) {
     case kStoredRumbleThreshold: return &settings.RumbleIntensityThreshold;
     case kStoredFullspeedThreshold: return &settings.FullspeedThreshold;
     case kStoredHighlightBestTimes: return &settings.HighlightBestTimes;
+    case kStoredKeepRaceLog: return &settings.KeepRaceLog;
     default: return nullptr;
   }
 }
@@ -41,6 +42,7 @@ void AcceptStoredValue(SettingsValues& settings, StoredValue which, const uint8_
     case kStoredColumns: *field = v; break;
     case kStoredAutoDelete: *field = v != 0 ? 1 : 0; break;
     case kStoredHighlightBestTimes: *field = v != 0 ? 1 : 0; break;
+    case kStoredKeepRaceLog: *field = v != 0 ? 1 : 0; break;
     case kStoredSuspendPeriod: if (v >= 1 && v <= 100) *field = v; break;
     case kStoredRumbleThreshold:
     case kStoredFullspeedThreshold: if (v <= 100) *field = v; break;

@@ -8,7 +8,7 @@
 
 // The 32-bit values that LoadSettings reads, in the order it reads them.
 enum StoredValue { kStoredColumns, kStoredAutoDelete, kStoredSuspendPeriod, kStoredRumbleThreshold,
-                   kStoredFullspeedThreshold, kStoredHighlightBestTimes, kStoredValueCount };
+                   kStoredFullspeedThreshold, kStoredHighlightBestTimes, kStoredKeepRaceLog, kStoredValueCount };
 // Their value names in the store.
 extern const char16_t* const StoredValueNames[kStoredValueCount];
 

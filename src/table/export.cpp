@@ -6,15 +6,19 @@ ExportState Exporting;
 
 // The Save As dialog must never see a path where a name was meant.
 void ProposeExportFileName(const char16_t* mapName) {
-  char16_t* out = Exporting.ExportFileName;
+  MakeSafeFileName(mapName, Exporting.ExportFileName, kPathUnits);
+}
+
+size_t MakeSafeFileName(const char16_t* name, char16_t* out, size_t units) {
   size_t n = 0;
-  for (; n < kPathUnits - 1 && mapName[n]; ++n) {
-    const char16_t c = mapName[n];
+  for (; n + 1 < units && name[n]; ++n) {
+    const char16_t c = name[n];
     const bool forbidden = c < 0x20 || c == u'\\' || c == u'/' || c == u':' || c == u'*' || c == u'?' ||
                            c == u'"' || c == u'<' || c == u'>' || c == u'|';
     out[n] = forbidden ? u'_' : c;
   }
   out[n] = 0;
+  return n;
 }
 
 static bool NeedsQuotes(const char16_t* text, char16_t separator) {
@@ -26,7 +30,7 @@ static bool NeedsQuotes(const char16_t* text, char16_t separator) {
 }
 
 // One field. Line feeds become CR LF as in any text file of this platform.
-static void AppendField(std::string& bytes, const char16_t* text, char16_t separator) {
+void AppendExportField(std::string& bytes, const char16_t* text, char16_t separator) {
   const bool quoted = NeedsQuotes(text, separator);
   if (quoted) bytes += '"';
   for (size_t i = 0; text[i] != 0;) {
@@ -54,13 +58,13 @@ bool WriteRaceTable(TableModel* table, bool csv, std::string& bytes) {
   const int columns = table->ColumnCount();
   char16_t text[kCellUnits];
   for (int i = 0; i < columns; ++i) {
-    if (table->GetColumnTitle(i, text)) AppendField(bytes, text, separator);
+    if (table->GetColumnTitle(i, text)) AppendExportField(bytes, text, separator);
     AppendSeparator(bytes, i, columns, csv);
   }
   const int rows = table->RowCount();
   for (int r = 0; r < rows; ++r) {
     for (int i = 0; i < columns; ++i) {
-      if (table->GetCell(r, i, text)) AppendField(bytes, text, separator);
+      if (table->GetCell(r, i, text)) AppendExportField(bytes, text, separator);
       AppendSeparator(bytes, i, columns, csv);
     }
   }

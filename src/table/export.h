@@ -21,6 +21,15 @@ extern ExportState Exporting;
 // may not hold made '_'.
 void ProposeExportFileName(const char16_t* mapName);
 
+// A name made fit for a file name: every character that a file name may not hold becomes '_'.
+// At most `units` - 1 UTF-16 units are taken. Returns the length.
+size_t MakeSafeFileName(const char16_t* name, char16_t* out, size_t units);
+
+// One field of an export line: enclosed in double quotes, with inner quotes doubled, when it
+// holds the separator, a double quote, CR or LF; written as it is otherwise. UTF-8, line
+// feeds as CR LF.
+void AppendExportField(std::string& bytes, const char16_t* text, char16_t separator);
+
 // The whole file: byte-order mark, header line of titles, one line per row in display order,
 // CR LF line ends. A field that holds the separator, a double quote, CR or LF is enclosed in
 // double quotes with inner quotes doubled; every other field is written as it is.

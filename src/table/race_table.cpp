@@ -65,10 +65,7 @@ int SetRaceValueCell(TableModel* table, int32_t raceNumber, const char16_t* titl
     Adoption.raceNumber = raceNumber;
   }
 
-  int row = FindRaceRow(table, raceNumber);
-  // A race whose table was emptied under it (Delete All) goes on in the row numbered 0 that
-  // its first later cell made.
-  if (row == -1 && Adoption.active && Adoption.raceNumber == raceNumber) row = FindRaceRow(table, 0);
+  int row = FindRecordingRow(table, raceNumber);
   if (row == -1) {
     // Only the row just made for this cell may take it: when the race has no row of its
     // own, its cells must not overwrite another race's row, so this one is dropped.
@@ -120,6 +117,14 @@ void SetSortArrow(TableModel* table, int arrow, int column) {
     if (j == column) updated |= arrow & (kHeaderSortUp | kHeaderSortDown);
     if (updated != format) table->SetHeaderFormat(j, updated);
   }
+}
+
+int FindRecordingRow(TableModel* table, int32_t raceNumber) {
+  const int row = FindRaceRow(table, raceNumber);
+  // A race whose table was emptied under it (Delete All) goes on in the row numbered 0 that
+  // its first later cell made.
+  if (row == -1 && Adoption.active && Adoption.raceNumber == raceNumber) return FindRaceRow(table, 0);
+  return row;
 }
 
 int FindRaceRow(TableModel* table, int32_t raceNumber) {

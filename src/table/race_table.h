@@ -28,4 +28,6 @@ int ClearRaceTable(TableModel* table);
 void AutofitColumn(TableModel* table, int column);
 void SetSortArrow(TableModel* table, int arrow, int column);
 int FindRaceRow(TableModel* table, int32_t raceNumber);
+// The row that a race's cells go to: its own, or the row numbered 0 that adopted it.
+int FindRecordingRow(TableModel* table, int32_t raceNumber);
 bool DeleteRaceRow(TableModel* table, int row);

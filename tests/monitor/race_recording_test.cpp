@@ -7,6 +7,7 @@
 
 #include "../table/memory_table.h"
 #include "monitor_fixture.h"
+#include "table/race_log.h"
 #include "table/race_table.h"
 
 namespace {
@@ -493,6 +494,125 @@ TEST_F(RecordingTest, RaceWhoseRowCouldNotBeAddedTouchesNothing) {
   CleanRun();
   EXPECT_EQ(table.ItemData(), (std::vector<int32_t>{1, 2}));
   EXPECT_EQ(table.Cell(1, 1), "0:10.000");
+}
+
+// What reached the race log, entry by entry.
+class RecordingLog : public RaceLogSink {
+ public:
+  void AppendRace(const RaceLogEntry& entry) override { entries.push_back(entry); }
+  std::vector<RaceLogEntry> entries;
+};
+
+class RaceLogTest : public RecordingTest {
+ protected:
+  void SetUp() override {
+    RecordingTest::SetUp();
+    Outputs.RaceLog = &log;
+  }
+  std::vector<std::string> Lines() const {
+    std::vector<std::string> lines;
+    for (const RaceLogEntry& e : log.entries) lines.push_back(e.Line);
+    return lines;
+  }
+  RecordingLog log;
+};
+
+const char kInfoTitles[] = "Date,Time,Map Identifier,Map Name,Player Model,";
+const char kDefaultTitles[] =
+    "Race,Sector 1,CP 1,Sector 2,CP 2,Sector 3,CP 3,Race Time,Top Speed,Rumbles,Gearchanges,Brakes Used,"
+    "Fullspeed,Wheel Slip\r\n";
+
+// Each complete race is logged once, when its summary is written, with the information of its
+// start and exactly the cells of its row; the clock is read at the start for it.
+TEST_F(RaceLogTest, EachFinishedRaceIsLoggedOnceAsItsRowShowsIt) {
+  CleanRun();
+  ASSERT_EQ(log.entries.size(), 1u);
+  EXPECT_EQ(log.entries[0].Header, std::string(kInfoTitles) + kDefaultTitles);
+  EXPECT_EQ(log.entries[0].Line,
+            "2023-03-26,07:05:09,map-1,Canyon Loop,CarSport,1,0:10.000,0:10.000,0:11.500,0:21.500,0:11.750,0:33.250,"
+            "0:33.250,230 km/h,0,0,0,0 %,0 %\r\n");
+  EXPECT_EQ(std::u16string(log.entries[0].FileStem), u"2023-03-26 Canyon Loop");
+  EXPECT_EQ(clock.readings, 1);
+
+  // A later departure from Running without a new start logs nothing more.
+  State(kRaceRunning);
+  State(kRaceFinished);
+  EXPECT_EQ(log.entries.size(), 1u);
+
+  // The next race, started a second later and renamed by the user while it runs.
+  clock.now.second = 10;
+  State(kRaceBeforeStart);
+  Start();
+  table.rows[1].cells[0] = u"7";
+  Checkpoint(1, 10000);
+  Checkpoint(2, 21500);
+  Finish(3, 33250);
+  ASSERT_EQ(log.entries.size(), 2u);
+  EXPECT_EQ(log.entries[1].Header, log.entries[0].Header);
+  EXPECT_EQ(log.entries[1].Line.substr(0, 54), "2023-03-26,07:05:10,map-1,Canyon Loop,CarSport,7,0:10.");
+}
+
+TEST_F(RaceLogTest, IncompleteRacesAndASwitchedOffLogWriteNothing) {
+  for (uint32_t autoDelete : {1u, 0u}) {
+    SCOPED_TRACE(autoDelete);
+    SetUp();
+    Settings.AutoDelete = autoDelete;
+    Start();
+    Checkpoint(1, 9000);
+    State(kRaceBeforeStart);  // restart
+    Start();
+    Checkpoint(1, 9000);
+    Checkpoint(2, 18000);
+    State(kRaceFinished);  // the finish one update after the last checkpoint
+    EXPECT_TRUE(log.entries.empty());
+  }
+
+  SetUp();
+  Settings.KeepRaceLog = 0;
+  CleanRun();
+  EXPECT_TRUE(log.entries.empty());
+  EXPECT_EQ(clock.readings, 0) << "without the log and the Date and Time columns the clock is not asked";
+  ASSERT_EQ(table.rows.size(), 1u) << "the table records as ever";
+}
+
+// A race whose table was emptied by Delete All goes on in a row numbered 0; that row is logged,
+// with the columns the race wrote since.
+TEST_F(RaceLogTest, RaceGoingOnAfterDeleteAllIsLoggedFromItsNewRow) {
+  Start();
+  Checkpoint(1, 10000);
+  ClearRaceTable(&table);
+  Checkpoint(2, 21500);
+  Finish(3, 33250);
+  ASSERT_EQ(log.entries.size(), 1u);
+  EXPECT_EQ(log.entries[0].Header,
+            std::string(kInfoTitles) + "Race,Sector 2,CP 2,Sector 3,CP 3,Race Time,Top Speed,Rumbles,Gearchanges,"
+                                       "Brakes Used,Fullspeed,Wheel Slip\r\n");
+  EXPECT_EQ(log.entries[0].Line.substr(0, 58), "2023-03-26,07:05:09,map-1,Canyon Loop,CarSport,0,0:11.500,");
+}
+
+// A shorter race after a longer one logs only its own titles, so it cannot land under the
+// longer race's header; and a race already running when monitoring began is dated by its finish.
+TEST_F(RaceLogTest, ShorterRaceLogsItsOwnTitlesAndAnUnseenStartIsDatedByTheFinish) {
+  CleanRun();
+  State(kRaceBeforeStart);
+  Start();
+  Finish(1, 20000);
+  ASSERT_EQ(log.entries.size(), 2u);
+  EXPECT_EQ(log.entries[1].Header,
+            std::string(kInfoTitles) + "Race,Sector 1,CP 1,Race Time,Top Speed,Rumbles,Gearchanges,Brakes Used,"
+                                       "Fullspeed,Wheel Slip\r\n");
+  EXPECT_NE(log.entries[1].Header, log.entries[0].Header);
+
+  FreshProgram();
+  Outputs.RaceLog = &log;
+  log.entries.clear();
+  b = RacingBlock();
+  Reach(1, 12000);
+  Send();
+  clock.now.hour = 8;
+  Finish(2, 30000);
+  ASSERT_EQ(log.entries.size(), 1u);
+  EXPECT_EQ(log.entries[0].Line.substr(0, 20), "2023-03-26,08:05:09,");
 }
 
 }  // namespace

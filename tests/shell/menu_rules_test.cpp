@@ -23,6 +23,16 @@ TEST(MenuRules, FileEnablesExportOnlyWithRows) {
   EXPECT_EQ(Rules(kMenuFile, {1, 0, 3}, s)[IDM_EXPORT], MenuAction::Enable);
 }
 
+TEST(MenuRules, FileChecksKeepRaceLogFromTheSetting) {
+  SettingsValues s;
+  EXPECT_EQ(Rules(kMenuFile, {0, 0, 0}, s)[IDM_KEEP_RACE_LOG], MenuAction::Check) << "on by default";
+  s.KeepRaceLog = 0;
+  EXPECT_EQ(Rules(kMenuFile, {5, 1, 3}, s)[IDM_KEEP_RACE_LOG], MenuAction::Uncheck);
+  // Opening the folder needs no race.
+  EXPECT_TRUE(IsCommandEnabled(IDM_OPEN_RACE_LOG_FOLDER, TableCounts{}));
+  EXPECT_TRUE(IsCommandEnabled(IDM_KEEP_RACE_LOG, TableCounts{}));
+}
+
 TEST(MenuRules, EditFollowsRowsSelectionAndColumns) {
   SettingsValues s;
   s.AutoDelete = 1;

@@ -23,6 +23,7 @@ uint32_t FieldValue(const SettingsValues& s, StoredValue which) {
     case kStoredSuspendPeriod: return s.SuspendPeriod;
     case kStoredRumbleThreshold: return s.RumbleIntensityThreshold;
     case kStoredHighlightBestTimes: return s.HighlightBestTimes;
+    case kStoredKeepRaceLog: return s.KeepRaceLog;
     default: return s.FullspeedThreshold;
   }
 }
@@ -40,6 +41,7 @@ TEST(Settings, DefaultsBeforeAnythingIsRead) {
   EXPECT_EQ(s.SuspendPeriod, 5u);
   EXPECT_EQ(s.RumbleIntensityThreshold, 1u);
   EXPECT_EQ(s.FullspeedThreshold, 85u);
+  EXPECT_EQ(s.KeepRaceLog, 1u);
 }
 
 TEST(Settings, StoredValueAcceptance) {
@@ -66,6 +68,14 @@ TEST(Settings, StoredValueAcceptance) {
       {"highlight 7", kStoredHighlightBestTimes, true, LE(7), 1},
       {"highlight 0", kStoredHighlightBestTimes, true, LE(0), 0},
       {"highlight absent", kStoredHighlightBestTimes, false, {}, 1},
+      {"race log absent", kStoredKeepRaceLog, false, {}, 1},
+      {"race log 0", kStoredKeepRaceLog, true, LE(0), 0},
+      {"race log 7", kStoredKeepRaceLog, true, LE(7), 1},
+      {"race log -1", kStoredKeepRaceLog, true, LE(0xFFFFFFFFu), 1},
+      {"race log high byte only", kStoredKeepRaceLog, true, LE(0x01000000u), 1},
+      {"race log 1 zero byte over 1", kStoredKeepRaceLog, true, {0x00}, 0},
+      {"race log 0 bytes", kStoredKeepRaceLog, true, {}, 1},
+      {"race log 5 bytes fail to read", kStoredKeepRaceLog, true, {0, 0, 0, 0, 0}, 1},
       {"columns all", kStoredColumns, true, LE(0xFFFFFFFFu), 0xFFFFFFFFu},
       {"columns 0", kStoredColumns, true, LE(0), 0},
       {"columns 2 bytes", kStoredColumns, true, {0x21, 0x00}, 0x0021},
@@ -102,7 +112,9 @@ TEST(Settings, PartialValueMergesOverTheCurrentValueNotTheDefault) {
 
 TEST(Settings, ValueNamesInReadingOrder) {
   const char16_t* expected[] = {u"Columns", u"AutoDelete", u"SuspendPeriod",
-                                u"RumbleIntensityThreshold", u"FullspeedThreshold", u"HighlightBestTimes"};
+                                u"RumbleIntensityThreshold", u"FullspeedThreshold", u"HighlightBestTimes",
+                                u"KeepRaceLog"};
+  ASSERT_EQ(sizeof expected / sizeof expected[0], size_t(kStoredValueCount));
   for (int i = 0; i < kStoredValueCount; ++i)
     EXPECT_EQ(std::u16string(StoredValueNames[i]), std::u16string(expected[i]));
 }

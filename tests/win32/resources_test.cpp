@@ -40,7 +40,8 @@ TEST(Resources, MenuBarHasItsFourSubmenusInOrder) {
     const wchar_t* caption;
     std::vector<Item> items;
   } submenus[] = {
-      {L"&File", {{L"&Export...\tCtrl+E", IDM_EXPORT}, kSeparator, {L"E&xit", IDM_EXIT}}},
+      {L"&File", {{L"&Export...\tCtrl+E", IDM_EXPORT}, kSeparator, {L"&Keep Race Log", IDM_KEEP_RACE_LOG},
+                 {L"&Open Race Log Folder", IDM_OPEN_RACE_LOG_FOLDER}, kSeparator, {L"E&xit", IDM_EXIT}}},
       {L"&Edit",
        {{L"&Delete\tDel", IDM_DELETE},
         {L"D&elete All", IDM_DELETE_ALL},

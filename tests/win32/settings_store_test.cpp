@@ -58,8 +58,10 @@ TEST_F(SettingsStore, DwordValuesTakenWithinTheirRanges) {
   StoreDword(L"SuspendPeriod", 100);
   StoreDword(L"RumbleIntensityThreshold", 0);
   StoreDword(L"FullspeedThreshold", 90);
+  StoreDword(L"KeepRaceLog", 0);
   WINDOWPLACEMENT placement{};
   LoadSettings(SW_SHOWNORMAL, placement);
+  EXPECT_EQ(Settings.KeepRaceLog, 0u);
   EXPECT_EQ(Settings.AutoDelete, 1u);
   EXPECT_EQ(Settings.Columns, 0xFFFFFFFFu);
   EXPECT_EQ(Settings.SuspendPeriod, 100u);
@@ -139,8 +141,9 @@ TEST_F(SettingsStore, UnfitStoredPlacementIgnored) {
   }
 }
 
-TEST_F(SettingsStore, SaveWritesTheThreeValuesOnly) {
+TEST_F(SettingsStore, SaveWritesTheValuesTheUserChangesOnly) {
   Settings.AutoDelete = 0;
+  Settings.KeepRaceLog = 0;
   Settings.Columns = 0xFFFFFFFF;
   Settings.SuspendPeriod = 17;
   HWND window = CreateWindowExW(0, L"STATIC", L"", WS_OVERLAPPED, 120, 90, 640, 380, nullptr, nullptr,
@@ -167,12 +170,16 @@ TEST_F(SettingsStore, SaveWritesTheThreeValuesOnly) {
   EXPECT_EQ(0, std::memcmp(bytes.data(), &actual, 44));
   EXPECT_EQ(actual.rcNormalPosition.left, 120);
   EXPECT_EQ(actual.rcNormalPosition.right, 760);
+  ASSERT_TRUE(ReadSetting(L"KeepRaceLog", type, bytes));
+  EXPECT_EQ(type, DWORD(REG_DWORD));
+  EXPECT_EQ(bytes, (std::vector<uint8_t>{0, 0, 0, 0}));
   for (const wchar_t* readOnly : {L"SuspendPeriod", L"RumbleIntensityThreshold", L"FullspeedThreshold"})
     EXPECT_FALSE(ReadSetting(readOnly, type, bytes)) << "the program never creates a read-only value";
 }
 
-TEST_F(SettingsStore, AutoDeleteSevenWrittenBackAsOne) {
+TEST_F(SettingsStore, AutoDeleteAndKeepRaceLogSevenWrittenBackAsOne) {
   StoreDword(L"AutoDelete", 7);
+  StoreDword(L"KeepRaceLog", 7);
   WINDOWPLACEMENT placement{};
   LoadSettings(SW_SHOWNORMAL, placement);
   HWND window = CreateWindowExW(0, L"STATIC", L"", WS_OVERLAPPED, 0, 0, 100, 100, nullptr, nullptr,
@@ -182,6 +189,8 @@ TEST_F(SettingsStore, AutoDeleteSevenWrittenBackAsOne) {
   DWORD type = 0;
   std::vector<uint8_t> bytes;
   ASSERT_TRUE(ReadSetting(L"AutoDelete", type, bytes));
+  EXPECT_EQ(bytes, (std::vector<uint8_t>{1, 0, 0, 0}));
+  ASSERT_TRUE(ReadSetting(L"KeepRaceLog", type, bytes));
   EXPECT_EQ(bytes, (std::vector<uint8_t>{1, 0, 0, 0}));
 }
 

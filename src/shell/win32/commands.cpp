@@ -15,6 +15,7 @@
 #include "table/race_table.h"
 #include "table/win32/export_file.h"
 #include "table/win32/list_view_table.h"
+#include "table/win32/race_log_file.h"
 
 static TableCounts CountRaceTable() {
   TableCounts counts;
@@ -88,6 +89,12 @@ void RunCommand(HWND mainWindow, unsigned command) {
       break;
     case IDM_AUTO_REMOVE:
       Settings.AutoDelete = Settings.AutoDelete ? 0 : 1;
+      break;
+    case IDM_KEEP_RACE_LOG:
+      Settings.KeepRaceLog = Settings.KeepRaceLog ? 0 : 1;
+      break;
+    case IDM_OPEN_RACE_LOG_FOLDER:
+      OpenRaceLogFolder(mainWindow);
       break;
     case IDM_AUTOFIT:
       if (RaceTable) RaceTableView.FitAllColumns();

@@ -16,6 +16,7 @@
 #include "shell/win32/settings_store.h"
 #include "shell/window_layout.h"
 #include "table/win32/list_view_table.h"
+#include "table/win32/race_log_file.h"
 #include "table/win32/race_table_notify.h"
 
 static_assert(sizeof(wchar_t) == sizeof(char16_t), "UTF-16 text passes between core and Windows as is");
@@ -52,6 +53,9 @@ void BindStatusBar() {
   PacePartView = PacePartSink{};  // a new status bar starts without a read-out
   PacePartView.statusBar = StatusBar;
   Outputs.Pace = &PacePartView;
+  // Finished races go to the race log; a failed append is told over the status bar.
+  RaceLogFileView.noteAnchor = StatusBar;
+  Outputs.RaceLog = &RaceLogFileView;
 }
 
 static HWND CreateChild(const wchar_t* className, DWORD style, HWND parent, int id, HINSTANCE instance) {

@@ -78,6 +78,7 @@ void SaveSettings(HWND window) {
   const DWORD autoDelete = Settings.AutoDelete;
   const DWORD columns = Settings.Columns;
   const DWORD highlightBestTimes = Settings.HighlightBestTimes;
+  const DWORD keepRaceLog = Settings.KeepRaceLog;
   uint8_t record[kPlacementSize];
   EncodePlacement(FromWindowPlacement(placement), record);
   // Each write is tried whatever the one before did.
@@ -86,5 +87,6 @@ void SaveSettings(HWND window) {
   RegSetValueExW(key, L"WindowPlacement", 0, REG_BINARY, record, sizeof record);
   RegSetValueExW(key, L"HighlightBestTimes", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&highlightBestTimes),
                  sizeof highlightBestTimes);
+  RegSetValueExW(key, L"KeepRaceLog", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&keepRaceLog), sizeof keepRaceLog);
   RegCloseKey(key);
 }

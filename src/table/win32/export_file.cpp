@@ -42,15 +42,20 @@ int ChooseExportFile(HWND owner, HINSTANCE instance) {
   return 1;
 }
 
-// Tells the user which file could not be written and why.
-static void ReportExportFailure(HWND owner, const wchar_t* path, DWORD error) {
-  wchar_t reason[512] = {};
+void SystemReason(DWORD error, wchar_t (&reason)[512]) {
+  reason[0] = 0;
   if (!FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
                       reason, 512, nullptr)) {
     FormatText(reinterpret_cast<char16_t*>(reason), 512, u"Error %u.", unsigned(error));
   }
   // The system's texts end in a line break of their own.
   for (size_t n = wcslen(reason); n > 0 && (reason[n - 1] == L'\r' || reason[n - 1] == L'\n'); --n) reason[n - 1] = 0;
+}
+
+// Tells the user which file could not be written and why.
+static void ReportExportFailure(HWND owner, const wchar_t* path, DWORD error) {
+  wchar_t reason[512];
+  SystemReason(error, reason);
   std::wstring text = L"The races could not be exported to\n";
   text += path;
   text += L"\n\n";

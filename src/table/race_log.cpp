@@ -1,0 +1,90 @@
+#include "table/race_log.h"
+
+namespace {
+
+const char kByteOrderMark[] = "\xEF\xBB\xBF";
+const char16_t* const kInfoTitles[] = {u"Date", u"Time", u"Map Identifier", u"Map Name", u"Player Model"};
+
+void AppendLogField(std::string& bytes, const char16_t* text, bool last) {
+  AppendExportField(bytes, text, u',');
+  bytes += last ? "\r\n" : ",";
+}
+
+}  // namespace
+
+bool MakeRaceLogEntry(TableModel* table, int row, int columns, const RaceLogInfo& info, RaceLogEntry& entry) {
+  if (!table || row < 0 || row >= table->RowCount()) return false;
+  if (columns > table->ColumnCount()) columns = table->ColumnCount();
+  if (columns < 0) columns = 0;
+
+  const char16_t* const infoTexts[] = {info.Date, info.Time, info.MapIdentifier, info.MapName, info.PlayerModel};
+  entry.Header.clear();
+  entry.Line.clear();
+  for (int i = 0; i < 5; ++i) {
+    AppendLogField(entry.Header, kInfoTitles[i], i == 4 && columns == 0);
+    AppendLogField(entry.Line, infoTexts[i], i == 4 && columns == 0);
+  }
+  // A failed read leaves the field empty, as in the export.
+  char16_t text[kCellUnits];
+  for (int i = 0; i < columns; ++i) {
+    const bool last = i == columns - 1;
+    AppendLogField(entry.Header, table->GetColumnTitle(i, text) ? text : u"", last);
+    AppendLogField(entry.Line, table->GetCell(row, i, text) ? text : u"", last);
+  }
+
+  size_t n = 0;
+  for (; n < 20 && info.Date[n]; ++n) entry.FileStem[n] = info.Date[n];
+  if (info.MapName[0]) {
+    if (n > 0) entry.FileStem[n++] = u' ';
+    char16_t map[kLogMapNameUnits + 1];
+    size_t length = MakeSafeFileName(info.MapName, map, kLogMapNameUnits + 1);
+    // A pair cut in two by the limit would be no character at all.
+    if (length > 0 && map[length - 1] >= 0xD800 && map[length - 1] <= 0xDBFF) map[--length] = 0;
+    for (size_t i = 0; i < length; ++i) entry.FileStem[n++] = map[i];
+  }
+  // Neither a date nor a map name: the races still need a file.
+  if (n == 0) {
+    for (const char16_t* c = u"Races"; *c; ++c) entry.FileStem[n++] = *c;
+  }
+  entry.FileStem[n] = 0;
+  return true;
+}
+
+void RaceLogFileName(const char16_t* stem, int index, char16_t (&name)[kPathUnits]) {
+  std::u16string text(stem);
+  if (index > 1) {
+    text += u" (";
+    for (char c : std::to_string(index)) text += char16_t(c);
+    text += u")";
+  }
+  text += u".csv";
+  const size_t n = text.size() < kPathUnits - 1 ? text.size() : kPathUnits - 1;
+  text.copy(name, n);
+  name[n] = 0;
+}
+
+std::string LogFileHead(const std::string& header) { return kByteOrderMark + header; }
+
+LogFileStart ClassifyLogFile(const std::string& start, uint64_t size, const std::string& header) {
+  const std::string head = LogFileHead(header);
+  if (size == 0) return LogFileStart::Fresh;
+  if (size < head.size()) {
+    // Only the beginning of this very header: a file whose first write was cut short.
+    return start.size() == size && head.compare(0, start.size(), start) == 0 ? LogFileStart::Fresh
+                                                                             : LogFileStart::OtherHeader;
+  }
+  return start.compare(0, head.size(), head) == 0 ? LogFileStart::SameHeader : LogFileStart::OtherHeader;
+}
+
+size_t CompleteLinesLength(const std::string& bytes) {
+  size_t complete = 0;
+  bool quoted = false;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '"') {
+      quoted = !quoted;  // a doubled quote inside a field toggles twice
+    } else if (!quoted && bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
+      complete = i + 2;
+    }
+  }
+  return complete;
+}

@@ -1,0 +1,60 @@
+// The race log: every race whose summary is written goes, as its row shows it, into a CSV file
+// of its day and map, in the export's format. Here are the log's bytes and file names; the
+// file work is the Windows layer's.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "base/utf8.h"
+#include "table/export.h"
+#include "table/table_model.h"
+
+// What a logged line tells besides the row, so that the log reads on its own.
+struct RaceLogInfo {
+  char16_t Date[kTextUnits] = {};  // the race's start, as the Date cell writes it: 2026-03-26
+  char16_t Time[kTextUnits] = {};  // as the Time cell writes it: 14:05:09
+  char16_t MapIdentifier[kTextUnits] = {};
+  char16_t MapName[kTextUnits] = {};
+  char16_t PlayerModel[kTextUnits] = {};
+};
+
+// One race ready for its file.
+struct RaceLogEntry {
+  // "2026-03-26 Harbour Sprint": the day and the map name made a safe file name.
+  char16_t FileStem[kPathUnits] = {};
+  std::string Header;  // the titles, CR LF; the file's byte-order mark is not part of it
+  std::string Line;    // the race's fields, CR LF
+};
+
+// The map name takes at most this many units of a file name, so that the whole path stays
+// within the system's limit below the user's application-data folder.
+constexpr size_t kLogMapNameUnits = 100;
+
+// The entry for the race in `row`: the information fields, then the first `columns` titles
+// and cells of the table (those the race wrote). False without a table or a row.
+bool MakeRaceLogEntry(TableModel* table, int row, int columns, const RaceLogInfo& info, RaceLogEntry& entry);
+
+// The name of a stem's file: "stem.csv" for index 1, "stem (2).csv", "stem (3).csv", ...
+// for the files that a day and map gets when its races come with other titles.
+void RaceLogFileName(const char16_t* stem, int index, char16_t (&name)[kPathUnits]);
+
+// What the beginning of a log file (its first bytes, `size` in all) says about appending a race
+// with `header`: nothing written yet (a new file, or one cut short while its header was written:
+// it starts afresh), the same titles (append), or other titles (the next file of the stem).
+enum class LogFileStart { Fresh, SameHeader, OtherHeader };
+LogFileStart ClassifyLogFile(const std::string& start, uint64_t size, const std::string& header);
+
+// The byte-order mark and header that begin a new log file.
+std::string LogFileHead(const std::string& header);
+
+// The length of the complete lines of a log file's bytes: up to the last CR LF that ends a
+// line outside double quotes. What follows it is the tail of an interrupted write.
+size_t CompleteLinesLength(const std::string& bytes);
+
+// Where a finished race goes: the Windows layer's log files, or a test's record.
+class RaceLogSink {
+ public:
+  virtual ~RaceLogSink() = default;
+  virtual void AppendRace(const RaceLogEntry& entry) = 0;
+};

@@ -1,0 +1,169 @@
+// The race log's bytes and names: the header and line of a race, the file of its day and map,
+// and what an existing file's beginning and end say about the next append.
+#include "table/race_log.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "memory_table.h"
+#include "table/race_table.h"
+
+namespace {
+
+std::u16string U16(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+
+RaceLogInfo Info(const std::u16string& mapName) {
+  RaceLogInfo info;
+  const auto put = [](char16_t (&out)[kTextUnits], const std::u16string& text) {
+    text.copy(out, kTextUnits - 1);
+    out[text.size() < kTextUnits - 1 ? text.size() : kTextUnits - 1] = 0;
+  };
+  put(info.Date, u"2026-03-26");
+  put(info.Time, u"14:05:09");
+  put(info.MapIdentifier, u"map-1");
+  put(info.MapName, mapName);
+  put(info.PlayerModel, u"CarSport");
+  return info;
+}
+
+std::string Utf8(const std::u16string& text) {
+  std::string bytes;
+  for (char16_t c : text) bytes += char(c);  // the tests' names are ASCII
+  return bytes;
+}
+
+class RaceLogEntries : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetTableState();
+    AddRaceRow(&table, 1);
+    SetRaceCell(&table, 1, u"Map Name", u"Harbour, \"North\"");
+    SetRaceCell(&table, 1, u"Sector 1", u"0:12.340");
+    SetRaceCell(&table, 1, u"Race Time", u"0:12.340");
+  }
+  MemoryTable table;
+  RaceLogEntry entry;
+};
+
+// The information fields come first, then the row's titles and cells, each quoted as the
+// export quotes a comma-separated field.
+TEST_F(RaceLogEntries, HeaderAndLineCarryTheRaceInformationThenTheRow) {
+  ASSERT_TRUE(MakeRaceLogEntry(&table, 0, 4, Info(u"Harbour, \"North\"\nQuay"), entry));
+  EXPECT_EQ(entry.Header, "Date,Time,Map Identifier,Map Name,Player Model,Race,Map Name,Sector 1,Race Time\r\n");
+  EXPECT_EQ(entry.Line,
+            "2026-03-26,14:05:09,map-1,\"Harbour, \"\"North\"\"\r\nQuay\",CarSport,1,\"Harbour, \"\"North\"\"\","
+            "0:12.340,0:12.340\r\n");
+  EXPECT_EQ(Utf8(entry.FileStem), "2026-03-26 Harbour, _North__Quay");
+}
+
+TEST_F(RaceLogEntries, OnlyTheColumnsTheRaceWroteAndTheRowAsShown) {
+  // A wider race before left more columns; this race wrote three of them.
+  table.columns.push_back({u"CP 9", false, 0, 0});
+  for (auto& row : table.rows) row.cells.push_back(u"");
+  table.rows[0].cells[0] = u"42";  // renamed by the user
+  ASSERT_TRUE(MakeRaceLogEntry(&table, 0, 3, Info(u"Quay"), entry));
+  EXPECT_EQ(entry.Header, "Date,Time,Map Identifier,Map Name,Player Model,Race,Map Name,Sector 1\r\n");
+  EXPECT_EQ(entry.Line, "2026-03-26,14:05:09,map-1,Quay,CarSport,42,\"Harbour, \"\"North\"\"\",0:12.340\r\n");
+
+  // More columns than the table has are not read; no columns leaves the information alone.
+  ASSERT_TRUE(MakeRaceLogEntry(&table, 0, 99, Info(u"Quay"), entry));
+  EXPECT_EQ(entry.Header,
+            "Date,Time,Map Identifier,Map Name,Player Model,Race,Map Name,Sector 1,Race Time,CP 9\r\n");
+  ASSERT_TRUE(MakeRaceLogEntry(&table, 0, 0, Info(u"Quay"), entry));
+  EXPECT_EQ(entry.Header, "Date,Time,Map Identifier,Map Name,Player Model\r\n");
+  EXPECT_EQ(entry.Line, "2026-03-26,14:05:09,map-1,Quay,CarSport\r\n");
+}
+
+TEST_F(RaceLogEntries, FailedReadsLeaveEmptyFieldsAndNoRowNoEntry) {
+  table.failTitleRead = true;
+  ASSERT_TRUE(MakeRaceLogEntry(&table, 0, 2, Info(u"Quay"), entry));
+  EXPECT_EQ(entry.Header, "Date,Time,Map Identifier,Map Name,Player Model,,\r\n");
+  EXPECT_FALSE(MakeRaceLogEntry(&table, 1, 2, Info(u"Quay"), entry));
+  EXPECT_FALSE(MakeRaceLogEntry(&table, -1, 2, Info(u"Quay"), entry));
+  EXPECT_FALSE(MakeRaceLogEntry(nullptr, 0, 2, Info(u"Quay"), entry));
+}
+
+TEST_F(RaceLogEntries, FileStemFromTheDayAndTheMapNameMadeSafe) {
+  struct Case {
+    std::u16string date, map, stem;
+  } cases[] = {
+      {u"2026-03-26", u"Harbour Sprint", u"2026-03-26 Harbour Sprint"},
+      {u"2026-03-26", u"a\\b/c:d*e?f\"g<h>i|j\tk", u"2026-03-26 a_b_c_d_e_f_g_h_i_j_k"},
+      {u"2026-03-26", u"Stage 1.5 Final", u"2026-03-26 Stage 1.5 Final"},
+      {u"2026-03-26", u"", u"2026-03-26"},
+      {u"", u"Quay", u"Quay"},
+      {u"", u"", u"Races"},
+      {u"2026-03-26", std::u16string(300, u'x'), u"2026-03-26 " + std::u16string(kLogMapNameUnits, u'x')},
+      // A pair that the limit would cut in two is left out whole.
+      {u"2026-03-26", std::u16string(kLogMapNameUnits - 1, u'x') + u"\U0001F3C1",
+       u"2026-03-26 " + std::u16string(kLogMapNameUnits - 1, u'x')},
+      {u"2026-03-26", std::u16string(kLogMapNameUnits - 2, u'x') + u"\U0001F3C1",
+       u"2026-03-26 " + std::u16string(kLogMapNameUnits - 2, u'x') + u"\U0001F3C1"},
+  };
+  for (const Case& c : cases) {
+    RaceLogInfo info = Info(c.map);
+    c.date.copy(info.Date, kTextUnits - 1);
+    info.Date[c.date.size()] = 0;
+    ASSERT_TRUE(MakeRaceLogEntry(&table, 0, 1, info, entry));
+    EXPECT_EQ(std::u16string(entry.FileStem), c.stem) << Utf8(c.map);
+  }
+}
+
+TEST(RaceLogFiles, NamesOfAStemsFiles) {
+  char16_t name[kPathUnits];
+  RaceLogFileName(u"2026-03-26 Quay", 1, name);
+  EXPECT_EQ(std::u16string(name), u"2026-03-26 Quay.csv");
+  RaceLogFileName(u"2026-03-26 Quay", 2, name);
+  EXPECT_EQ(std::u16string(name), u"2026-03-26 Quay (2).csv");
+  RaceLogFileName(u"2026-03-26 Quay", 12, name);
+  EXPECT_EQ(std::u16string(name), u"2026-03-26 Quay (12).csv");
+}
+
+// A race whose titles differ from a file's header goes to the next file of its day and map.
+TEST(RaceLogFiles, WhatAFilesBeginningSaysAboutTheNextRace) {
+  const std::string header = "Date,Time,Race,CP 1\r\n";
+  const std::string head = LogFileHead(header);
+  EXPECT_EQ(head, "\xEF\xBB\xBF" + header);
+  struct Case {
+    const char* what;
+    std::string bytes;
+    LogFileStart expected;
+  } cases[] = {
+      {"new, empty file", "", LogFileStart::Fresh},
+      {"only the header", head, LogFileStart::SameHeader},
+      {"header and races", head + "a,b,1,0:01.000\r\n", LogFileStart::SameHeader},
+      {"cut short in its header", head.substr(0, 9), LogFileStart::Fresh},
+      {"cut short after the mark", "\xEF\xBB\xBF", LogFileStart::Fresh},
+      {"one more checkpoint", "\xEF\xBB\xBF" "Date,Time,Race,CP 1,CP 2\r\n", LogFileStart::OtherHeader},
+      {"one checkpoint fewer", "\xEF\xBB\xBF" "Date,Time,Race\r\n", LogFileStart::OtherHeader},
+      {"title differs in case", "\xEF\xBB\xBF" "Date,Time,Race,cp 1\r\n", LogFileStart::OtherHeader},
+      {"no byte-order mark", header + "a,b,1,0:01.000\r\n", LogFileStart::OtherHeader},
+      {"short other text", "hello", LogFileStart::OtherHeader},
+  };
+  for (const Case& c : cases) {
+    // The caller reads at most as many bytes as the head has.
+    const std::string start = c.bytes.substr(0, head.size());
+    EXPECT_EQ(ClassifyLogFile(start, c.bytes.size(), header), c.expected) << c.what;
+  }
+}
+
+TEST(RaceLogFiles, CompleteLinesEndAtTheLastLineEndOutsideQuotes) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    size_t expected;
+  } cases[] = {
+      {"nothing", "", 0},
+      {"whole lines", "a,b\r\nc,d\r\n", 10},
+      {"a cut line", "a,b\r\nc,", 5},
+      {"cut after its CR", "a,b\r\nc,d\r", 5},
+      {"a line break inside a field", "a,b\r\n\"x\r\ny\",z\r\n", 15},
+      {"cut inside a quoted field after its line break", "a,b\r\n\"x\r\ny", 5},
+      {"doubled quotes", "a,\"say \"\"hi\"\"\"\r\nb", 16},
+      {"a lone LF is no line end", "a\nb", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CompleteLinesLength(c.bytes), c.expected) << c.what;
+}
+
+}  // namespace
