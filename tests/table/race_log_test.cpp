@@ -11,8 +11,6 @@
 
 namespace {
 
-std::u16string U16(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
-
 RaceLogInfo Info(const std::u16string& mapName) {
   RaceLogInfo info;
   const auto put = [](char16_t (&out)[kTextUnits], const std::u16string& text) {
