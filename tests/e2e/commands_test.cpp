@@ -50,7 +50,8 @@ class CommandsE2E : public ::testing::Test {
   void PlayRace() {
     const int rows = Rows();
     Process player;
-    ASSERT_TRUE(player.Start(BinDir() + L"lapscope-player.exe", L"--once --speed 4 one-race.scn", ScenarioDir()));
+    ASSERT_TRUE(player.Start(BinDir() + L"lapscope-player.exe", L"--once --speed 4 one-race.scn", ScenarioDir()))
+        << "error " << player.startError();
     EXPECT_EQ(player.WaitForExit(60000), 0);
     // The race is complete once its last cell is there.
     EXPECT_TRUE(WaitUntil([&] {

@@ -84,8 +84,16 @@ bool Process::Start(const std::wstring& exe, const std::wstring& arguments, cons
   if (!arguments.empty()) commandLine += L" " + arguments;
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
-  return CreateProcessW(exe.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
-                        folder.empty() ? nullptr : folder.c_str(), &startup, &info_) != 0;
+  // Under a heavily loaded Wine a start has been seen to fail once in a long run of them;
+  // a second try a moment later tells such a hiccup from a program that cannot start.
+  for (int tries = 0; tries < 3; ++tries) {
+    if (tries) Sleep(500);
+    if (CreateProcessW(exe.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
+                       folder.empty() ? nullptr : folder.c_str(), &startup, &info_))
+      return true;
+    startError_ = GetLastError();
+  }
+  return false;
 }
 
 bool Process::StartWithOutput(const std::wstring& exe, const std::wstring& arguments, const std::wstring& folder,

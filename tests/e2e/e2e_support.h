@@ -44,9 +44,11 @@ class Process {
   void Kill();
   HANDLE handle() const { return info_.hProcess; }
   DWORD id() const { return info_.dwProcessId; }
+  DWORD startError() const { return startError_; }  // GetLastError of a failed start
 
  private:
   PROCESS_INFORMATION info_{};
+  DWORD startError_ = 0;
 };
 
 // One line of a pipe (without its line end); false once the pipe is closed and empty.
