@@ -213,12 +213,27 @@ std::string Narrow(const std::wstring& text) {
   return out;
 }
 
+void PrintTurn(const char* who, const Turn& t);
+
+// While racing, each program first races this long (after the 2 s that every measurement
+// waits), measured apart as its warm-up, and then for its turn: what a program costs once it has been racing a while (Lapscope keeps a
+// picture of each gauge state it has drawn, so its first seconds cost more).
+int WarmUpSeconds = 0;
+
+Turn MeasureAfterWarmUp(const std::string& program, const std::string& argument, int seconds) {
+  if (WarmUpSeconds > 0) {
+    const Turn first = Measure(program, argument, WarmUpSeconds);
+    PrintTurn("warm-up", first);
+  }
+  return Measure(program, argument, seconds);
+}
+
 Turn MeasureLapscope(const std::wstring& exe, int seconds) {
   PROCESS_INFORMATION info{};
   if (!Start(exe, L"", info)) return Turn{};
   HWND main = e2e::WaitForMainWindow(info.dwProcessId);
   const std::wstring name = exe.substr(exe.find_last_of(L"\\/") + 1);
-  const Turn turn = main ? Measure(Narrow(name), "", seconds) : Turn{};
+  const Turn turn = main ? MeasureAfterWarmUp(Narrow(name), "", seconds) : Turn{};
   Stop(info, main);
   return turn;
 }
@@ -228,7 +243,7 @@ Turn MeasureReader(int seconds) {
   wchar_t self[MAX_PATH];
   GetModuleFileNameW(nullptr, self, MAX_PATH);
   if (!Start(self, L"--reader", info)) return Turn{};
-  const Turn turn = Measure("cpu_bench.exe", "--reader", seconds);
+  const Turn turn = MeasureAfterWarmUp("cpu_bench.exe", "--reader", seconds);
   TerminateProcess(info.hProcess, 0);
   Stop(info, nullptr);
   return turn;
@@ -403,6 +418,7 @@ int wmain(int argc, wchar_t** argv) {
     }
     timeEndPeriod(1);
   });
+  WarmUpSeconds = 8;
   Compare("busy, a race published 100 times a second", lapscope, other, seconds, rounds, 2.0);
   stop = true;
   writer.join();

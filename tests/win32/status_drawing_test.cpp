@@ -15,12 +15,10 @@ namespace {
 enum Painted { kBar, kSteering, kThrottle, kRumble, kPaintedCount };
 int Paints[kPaintedCount];
 int Prints[kPaintedCount];
-std::vector<ULONGLONG> BarDrawnAt;  // tick count of each frame that drew status parts
 
 LRESULT CALLBACK CountPaints(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id, DWORD_PTR) {
   if (message == WM_PAINT) Paints[id] += 1;
   if (message == WM_PRINTCLIENT) Prints[id] += 1;
-  if (message == WM_PRINTCLIENT && id == kBar) BarDrawnAt.push_back(GetTickCount64());
   return DefSubclassProc(window, message, wParam, lParam);
 }
 
@@ -128,7 +126,20 @@ class StatusDrawing : public ::testing::Test {
     const std::vector<uint32_t> shown = StatusBarPixels();
     ASSERT_FALSE(shown.empty());
     RedrawWindow(StatusBar, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    EXPECT_TRUE(shown == StatusBarPixels()) << "after " << after << ", the screen differs from a full redraw";
+    const std::vector<uint32_t> redrawn = StatusBarPixels();
+    ASSERT_EQ(shown.size(), redrawn.size());
+    RECT bar;
+    GetClientRect(StatusBar, &bar);
+    size_t differ = 0;
+    while (differ < shown.size() && shown[differ] == redrawn[differ]) ++differ;
+    int part = 0;
+    RECT partRect{};
+    while (differ < shown.size() && SendMessageW(StatusBar, SB_GETRECT, part, reinterpret_cast<LPARAM>(&partRect)) &&
+           long(differ % bar.right) >= partRect.right)
+      ++part;
+    EXPECT_EQ(differ, shown.size()) << "after " << after << ", the screen differs from a full redraw, first at x "
+                                    << differ % bar.right << ", y " << differ / bar.right << ", in part " << part
+                                    << " which reads \"" << testing::PrintToString(StatusText(part)) << "\"";
   }
 
   HWND window = nullptr;
@@ -149,12 +160,22 @@ TEST_F(StatusDrawing, BurstReadsTheLastUpdateAndIsDrawnOnceAFrame) {
   EXPECT_EQ(SendMessageW(SteeringGauge, TBM_GETSELEND, 0, 0), 14);
 
   ASSERT_TRUE(DrawStatusFrame());
+  // One frame drew it all; no control painted itself onto the screen, then or later.
+  for (int p : Paints) EXPECT_EQ(p, 0);
+  Pump(50);
+  for (int p : Paints) EXPECT_EQ(p, 0) << "a control was left to repaint itself after the frame";
+  // Each gauge drew its new state once, into the picture the frame keeps of it.
+  EXPECT_EQ(Prints[kSteering], 1);
+  EXPECT_EQ(Prints[kThrottle], 1);
+  EXPECT_EQ(Prints[kRumble], 1);
+
+  // Read from outside, every part and gauge answers the last update.
   const struct {
     int part;
     const wchar_t* text;
   } expected[] = {
       {0, L"Game: Running"}, {1, L"Race: Running"}, {2, L"Winter Coast"}, {3, L"\tCanyonCar"},
-      {4, L"\t0:02.990"},    {7, L"\t149 km/h"},    {8, L"\t3299 rpm"},   {9, L"\tGear: 1"},
+      {4, L"\t0:02.990"},    {5, L""},              {7, L"\t149 km/h"},    {8, L"\t3299 rpm"},   {9, L"\tGear: 1"},
       {13, L"\tBraking"},    {14, L"Ann"},
   };
   for (const auto& e : expected) {
@@ -163,15 +184,41 @@ TEST_F(StatusDrawing, BurstReadsTheLastUpdateAndIsDrawnOnceAFrame) {
   }
   EXPECT_EQ(SendMessageW(ThrottleGauge, PBM_GETPOS, 0, 0), 97);
   EXPECT_EQ(SendMessageW(RumbleGauge, PBM_GETPOS, 0, 0), 50);
-  // One frame drew it all into its bitmap, the status bar's changed parts in one go and
-  // each gauge once; no control painted itself onto the screen.
-  EXPECT_EQ(Prints[kBar], 1);
-  EXPECT_EQ(Prints[kSteering], 1);
-  EXPECT_EQ(Prints[kThrottle], 1);
-  EXPECT_EQ(Prints[kRumble], 1);
-  for (int p : Paints) EXPECT_EQ(p, 0);
   Pump(50);
-  for (int p : Paints) EXPECT_EQ(p, 0) << "a control was left to repaint itself after the frame";
+  for (int p : Paints) EXPECT_EQ(p, 0) << "reading made a control draw again what the frame showed";
+
+  // From now on the status bar does not draw itself while racing: the sink draws its texts,
+  // and the gauges' states shown before are drawn from their kept pictures.
+  ForgetPaints();
+  Burst(300, 309);
+  Burst(0, 0);
+  ASSERT_TRUE(DrawStatusFrame());
+  Pump(50);
+  EXPECT_EQ(Prints[kBar], 0);
+  for (int p : Paints) EXPECT_EQ(p, 0);
+  EXPECT_EQ(StatusText(kPartRaceTime), L"\t0:00.000");
+  ExpectFullRedrawLooksTheSame("a second burst");
+}
+
+// A read between an update and its frame already answers the update; the frame still comes.
+TEST_F(StatusDrawing, ReadsBeforeTheFrameAnswerTheLatestUpdate) {
+  Burst(0, 20);
+  ASSERT_TRUE(DrawStatusFrame());
+  Burst(21, 33);
+  ASSERT_TRUE(StatusBarView.ChangesPending());
+  EXPECT_EQ(StatusText(kPartRaceTime), L"\t0:00.330");
+  EXPECT_EQ(StatusText(kPartSpeed), L"\t123 km/h");
+  EXPECT_EQ(SendMessageW(ThrottleGauge, PBM_GETPOS, 0, 0), 33);
+  EXPECT_EQ(SendMessageW(RumbleGauge, PBM_GETPOS, 0, 0), 50);
+  EXPECT_TRUE(StatusBarView.ChangesPending());
+  ASSERT_TRUE(DrawStatusFrame());
+  ExpectFullRedrawLooksTheSame("a read before the frame");
+  // Another writer's text is not overwritten by an older one of the sink's.
+  Burst(34, 34);
+  SendMessageW(StatusBar, SB_SETTEXTW, kPartRaceTime, reinterpret_cast<LPARAM>(L"elsewhere"));
+  ASSERT_TRUE(DrawStatusFrame());
+  EXPECT_EQ(StatusText(kPartRaceTime), L"elsewhere");
+  ExpectFullRedrawLooksTheSame("another writer's text");
 }
 
 // Once the updates stop, the screen shows exactly what a full redraw would show.
@@ -186,7 +233,8 @@ TEST_F(StatusDrawing, NothingIsLeftUndrawnWhenUpdatesStop) {
   EXPECT_NE(shown, before) << "the updates drew nothing at all";
 
   RedrawWindow(StatusBar, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-  EXPECT_TRUE(shown == StatusBarPixels()) << "a read-out was left as an earlier update drew it";
+  const std::vector<uint32_t> redrawn = StatusBarPixels();
+  EXPECT_TRUE(shown == redrawn) << "a read-out was left as an earlier update drew it";
 }
 
 // Each frame puts on the screen exactly what the controls would draw themselves, whichever
@@ -209,20 +257,42 @@ TEST_F(StatusDrawing, EveryFrameLooksLikeAFullRedraw) {
   ExpectFullRedrawLooksTheSame("gauges at their ends");
 
   // A narrower window: the bitmap follows the status bar's new size.
-  SetWindowPos(window, nullptr, 0, 0, 1250, 380, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
+  SetWindowPos(window, nullptr, 0, 0, 900, 380, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
   Pump(100);
   Burst(41, 60);
   ASSERT_TRUE(DrawStatusFrame());
   ExpectFullRedrawLooksTheSame("a resize and more updates");
+  // Narrower than its parts, the status bar still has its texts drawn by the frames.
+  ForgetPaints();
+  Burst(61, 70);
+  ASSERT_TRUE(DrawStatusFrame());
+  EXPECT_EQ(Prints[kBar], 0) << "the status bar drew its own texts after the resize";
+  ExpectFullRedrawLooksTheSame("more updates after the resize");
+
+  // A new font for the status bar and a new colour for the throttle bar: what the frames
+  // drew for the old looks is not used again.
+  LOGFONTW logFont{};
+  GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof logFont, &logFont);
+  logFont.lfHeight = logFont.lfHeight * 5 / 4;
+  HFONT bigger = CreateFontIndirectW(&logFont);
+  SendMessageW(StatusBar, WM_SETFONT, reinterpret_cast<WPARAM>(bigger), TRUE);
+  SendMessageW(ThrottleGauge, PBM_SETBARCOLOR, 0, RGB(0, 0, 200));
+  Pump(50);
+  Burst(41, 60);
+  StatusBarView.SetProgress(Gauge::Throttle, 100);  // a state drawn before in the old colour
+  ASSERT_TRUE(DrawStatusFrame());
+  ExpectFullRedrawLooksTheSame("a new font and bar colour");
 
   // The game enters its menus: every part and gauge is emptied in one frame.
-  pair.current = RaceUpdate(61);
+  pair.current = RaceUpdate(71);
   WriteI32(pair.current, kOffGameState, kGameMenus);
   ProcessSnapshot(pair);
   ASSERT_TRUE(DrawStatusFrame());
   EXPECT_EQ(StatusText(kPartRaceTime), L"");
   EXPECT_EQ(SendMessageW(ThrottleGauge, PBM_GETPOS, 0, 0), 0);
   ExpectFullRedrawLooksTheSame("the menus");
+  SendMessageW(StatusBar, WM_SETFONT, 0, FALSE);
+  DeleteObject(bigger);
 }
 
 // Without gauges the steering, throttle and rumble read-outs are texts in their parts, and
@@ -241,23 +311,23 @@ TEST_F(StatusDrawing, TextsInPlaceOfMissingGaugesAreDrawn) {
   ExpectFullRedrawLooksTheSame("updates without gauges");
 }
 
-// An update that comes right after a frame still waits for the screen's next frame: frames
-// come no closer together than 16 ms, however the updates fall.
-TEST_F(StatusDrawing, FramesAreAtLeastAScreenFrameApart) {
-  BarDrawnAt.clear();
-  for (uint32_t i = 0; i < 12; ++i) {
-    const size_t framesBefore = BarDrawnAt.size();
+// Updates far faster than a screen's frames are drawn at most once a frame period (16 ms),
+// while they come and not only at their end.
+TEST_F(StatusDrawing, FramesComeAtMostOnceAFramePeriod) {
+  const unsigned framesBefore = StatusBarView.FrameCount();
+  const ULONGLONG start = GetTickCount64();
+  uint32_t i = 0;
+  while (GetTickCount64() - start < 500) {
     Burst(i, i);
-    const ULONGLONG end = GetTickCount64() + 2000;
-    MSG message;
-    while (BarDrawnAt.size() == framesBefore && GetTickCount64() < end) {
-      while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
-      Sleep(1);
-    }
+    ++i;
+    Pump(1);
   }
-  ASSERT_EQ(BarDrawnAt.size(), 12u) << "an update was not drawn";
-  for (size_t k = 1; k < BarDrawnAt.size(); ++k)
-    EXPECT_GE(BarDrawnAt[k] - BarDrawnAt[k - 1], 15u) << "frames " << k - 1 << " and " << k;
+  ASSERT_TRUE(DrawStatusFrame());
+  const ULONGLONG elapsed = GetTickCount64() - start;
+  const unsigned frames = StatusBarView.FrameCount() - framesBefore;
+  EXPECT_GE(frames, 8u) << "the frames did not follow the updates";
+  EXPECT_LE(frames, elapsed / 16 + 2) << frames << " frames for " << i << " updates in " << elapsed << " ms";
+  ExpectFullRedrawLooksTheSame("a stream of updates");
 }
 
 // Writes that change nothing on screen are dropped; a text that another writer put into a

@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cwchar>
 
 static_assert(sizeof(wchar_t) == sizeof(char16_t), "UTF-16 text passes between core and Windows as is");
@@ -10,25 +11,243 @@ StatusBarSink StatusBarView;
 
 namespace {
 
-// A screen shows a new picture every 16 ms or so: frames start at least that far apart, and a
-// change waits at most that long for its frame (and the timer's shortest delay, 10 ms, when
-// the last frame is longer ago). The polling loop sees the timer up to one polling period
-// (5 ms by default) after it is due.
-constexpr ULONGLONG kFramePeriodMs = 16;
-constexpr ULONGLONG kShortestTimerMs = 10;
+// A screen shows a new picture every 16 ms or so: while changes come, the frame timer fires
+// that often, and a change waits at most that long (and one polling period, 5 ms by default,
+// until the loop sees the timer) for its frame.
+constexpr UINT kFramePeriodMs = 16;
 constexpr UINT_PTR kFrameTimer = 0x4C53;
 
 // Longer than any text the read-outs write (255 units), so that a longer one held reads as
 // different.
 constexpr int kReadBackUnits = 258;
 
+// The gauges' kept pictures stay below this many bytes each (at high pixel densities fewer
+// states are kept; the oldest picture makes room).
+constexpr int kLooksBytes = 4 << 20;
+
 constexpr Gauge kGauges[] = {Gauge::Steering, Gauge::Throttle, Gauge::Rumble};
+
+// What the watch stands in front of: the status bar, then the gauges in Gauge order.
+enum Watched { kWatchBar, kWatchSteering, kWatchThrottle, kWatchRumble, kWatchedCount };
 
 int GaugeIndex(Gauge gauge) { return static_cast<int>(gauge); }
 uint32_t GaugeBit(Gauge gauge) { return 1u << GaugeIndex(gauge); }
 
-// The timer is killed by the drawing, once.
+// Runs every frame period while changes come; the drawing kills it once nothing changed.
 void CALLBACK FrameDue(HWND, UINT, UINT_PTR, DWORD) { StatusBarView.DrawChanges(); }
+
+// The watched controls and the window procedures that the watch stands in front of. The
+// watch replaces each control's window procedure itself: the common controls' subclassing
+// looks its chain up in a window property for every message, a round trip under Wine.
+struct WatchedControl {
+  HWND window;
+  WNDPROC next;
+  int watched;
+};
+WatchedControl Watching[16];
+
+LRESULT CALLBACK ControlWatch(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  for (WatchedControl& w : Watching) {
+    if (w.window != window) continue;
+    const WNDPROC next = w.next;
+    StatusBarView.BeforeOtherMessage(w.watched, message);
+    if (message == WM_NCDESTROY) {
+      SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(next));
+      w = WatchedControl{};
+    }
+    return CallWindowProcW(next, window, message, wParam, lParam);
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// Puts the watch in front of a control's window procedure; false when no place is left.
+bool Watch(HWND window, int watched) {
+  for (WatchedControl& w : Watching) {
+    if (w.window) continue;
+    w.window = window;
+    w.watched = watched;
+    w.next = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ControlWatch)));
+    if (!w.next) w = WatchedControl{};
+    return w.window != nullptr;
+  }
+  return false;
+}
+
+// Takes the watch away where it is still in front; a control that somebody subclassed since
+// keeps it (it passes everything on) until it is destroyed.
+void Unwatch(HWND window) {
+  for (WatchedControl& w : Watching) {
+    if (w.window != window) continue;
+    if (GetWindowLongPtrW(window, GWLP_WNDPROC) != reinterpret_cast<LONG_PTR>(ControlWatch)) {
+      w.watched = -1;
+      return;
+    }
+    SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(w.next));
+    w = WatchedControl{};
+  }
+}
+
+// Messages that neither read nor draw nor change anything a control shows.
+bool LeavesValuesAlone(UINT message) {
+  if (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) return true;
+  if (message >= WM_NCMOUSEMOVE && message <= WM_NCXBUTTONDBLCLK) return true;
+  switch (message) {
+    case WM_NCHITTEST:
+    case WM_SETCURSOR:
+    case WM_MOUSEHOVER:
+    case WM_MOUSELEAVE:
+    case WM_NCMOUSEHOVER:
+    case WM_NCMOUSELEAVE:
+    case WM_TIMER:
+    case WM_NOTIFY:
+    case WM_GETMINMAXINFO:
+    case WM_WINDOWPOSCHANGING:
+    case WM_MOVE:
+      return true;
+  }
+  return false;
+}
+
+// Messages after which a control draws a given state as it did before: reads, drawing, and
+// the values that the kept pictures are looked up by. Anything else (a new size, font, colour,
+// theme, part layout, range ...) makes every kept picture be drawn anew. The controls' own
+// messages share their numbers, so each is asked about its own.
+bool KeepsLook(int watched, UINT message) {
+  if (message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC) return true;
+  switch (message) {
+    case WM_PAINT:
+    case WM_NCPAINT:
+    case WM_ERASEBKGND:
+    case WM_PRINT:
+    case WM_PRINTCLIENT:
+    case WM_GETTEXT:
+    case WM_GETTEXTLENGTH:
+    case WM_GETFONT:
+    case WM_GETOBJECT:
+    case WM_GETDLGCODE:
+    case WM_SHOWWINDOW:
+    case WM_CAPTURECHANGED:
+    case WM_DESTROY:
+    case WM_NCDESTROY:
+      return true;
+  }
+  if (watched == kWatchBar) {
+    switch (message) {
+      case SB_GETTEXTA:
+      case SB_GETTEXTW:
+      case SB_GETTEXTLENGTHA:
+      case SB_GETTEXTLENGTHW:
+      case SB_GETPARTS:
+      case SB_GETBORDERS:
+      case SB_GETRECT:
+      case SB_ISSIMPLE:
+      case SB_GETTIPTEXTA:
+      case SB_GETTIPTEXTW:
+      case SB_SETTIPTEXTA:
+      case SB_SETTIPTEXTW:
+      case SB_SETTEXTA:
+      case SB_SETTEXTW:
+        return true;
+    }
+  } else if (watched == kWatchSteering) {
+    switch (message) {
+      case TBM_GETPOS:
+      case TBM_GETRANGEMIN:
+      case TBM_GETRANGEMAX:
+      case TBM_GETSELSTART:
+      case TBM_GETSELEND:
+      case TBM_GETTHUMBRECT:
+      case TBM_GETCHANNELRECT:
+      case TBM_GETTHUMBLENGTH:
+      case TBM_SETPOS:
+      case TBM_SETSELSTART:
+      case TBM_SETSELEND:
+      case TBM_SETSEL:
+      case TBM_CLEARSEL:
+        return true;
+    }
+  } else {
+    switch (message) {
+      case PBM_GETPOS:
+      case PBM_GETRANGE:
+      case PBM_SETPOS:
+      case PBM_DELTAPOS:
+      case PBM_STEPIT:
+        return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+void StatusBarSink::BeforeOtherMessage(int watched, UINT message) {
+  if (watched < 0 || sending_ > 0 || LeavesValuesAlone(message)) return;
+  // Whoever reads, draws or sets a value finds the controls holding the latest ones. A control
+  // about to paint draws them itself; otherwise the screen is the frames' (which draw every
+  // change), and the controls take the values hidden, so that they do not draw them again.
+  const bool paint = message == WM_PAINT || message == WM_NCPAINT || message == WM_ERASEBKGND ||
+                     message == WM_PRINT || message == WM_PRINTCLIENT;
+  const bool keepsLook = KeepsLook(watched, message);
+  if (watched == kWatchBar && message == WM_SETFONT) ForgetBarFont();
+  if (keepsLook && !paint)
+    HandOverHidden(waitingParts_, waitingGauges_);
+  else
+    HandOver(waitingParts_, waitingGauges_);
+  if (!keepsLook) ++look_;
+}
+
+namespace {
+
+// Marks the messages that the sink itself sends, so that its own watch lets them pass.
+struct Sending {
+  explicit Sending(int& depth) : depth_(depth) { ++depth_; }
+  ~Sending() { --depth_; }
+  int& depth_;
+};
+
+// Makes the surface the given size, anew when its size changed. Its bits are committed only
+// where drawn.
+bool SurfaceFits(Surface& s, int width, int height) {
+  if (width <= 0 || height <= 0) return false;
+  if (s.dc && s.width == width && s.height == height) return true;
+  if (s.dc) {
+    SelectObject(s.dc, s.before);
+    DeleteDC(s.dc);
+  }
+  if (s.bitmap) DeleteObject(s.bitmap);
+  s = Surface{};
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;  // top-down
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  s.dc = CreateCompatibleDC(nullptr);
+  s.bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (!s.dc || !s.bitmap) {
+    if (s.dc) DeleteDC(s.dc);
+    if (s.bitmap) DeleteObject(s.bitmap);
+    s = Surface{};
+    return false;
+  }
+  s.before = SelectObject(s.dc, s.bitmap);
+  s.bits = static_cast<const uint32_t*>(bits);
+  s.width = width;
+  s.height = height;
+  return true;
+}
+
+void ReleaseSurface(Surface& s) {
+  if (s.dc) {
+    SelectObject(s.dc, s.before);
+    DeleteDC(s.dc);
+  }
+  if (s.bitmap) DeleteObject(s.bitmap);
+  s = Surface{};
+}
 
 }  // namespace
 
@@ -58,70 +277,52 @@ bool StatusBarSink::TextHolds(int part, const wchar_t* text) const {
   return std::wcscmp(held, text) == 0;
 }
 
-// Changes waiting for a status bar that is gone (a window closed and made anew) are dropped.
-void StatusBarSink::FollowStatusBar() {
-  if (boundTo_ == statusBar) return;
-  boundTo_ = statusBar;
-  if (timerOn_) KillTimer(timerOn_, kFrameTimer);  // fails, harmlessly, when its window is gone
-  timerOn_ = nullptr;
-  changedParts_ = changedGauges_ = 0;
-  ReleaseBackBuffer();
+// A control made anew (a window closed and made again, a gauge gone) is watched from now on;
+// what waited for the controls that are gone is dropped with them, and nothing drawn for them
+// is reused.
+void StatusBarSink::FollowControls() {
+  const HWND controls[kWatchedCount] = {statusBar, steering, throttle, rumble};
+  bool same = true;
+  for (int i = 0; i < kWatchedCount; ++i) same = same && bound_[i] == controls[i];
+  if (same) return;
+  Sending own(sending_);
+  if (bound_[kWatchBar] != statusBar) {
+    if (timerOn_) KillTimer(timerOn_, kFrameTimer);  // fails, harmlessly, when its window is gone
+    timerOn_ = nullptr;
+    changedParts_ = waitingParts_ = 0;
+  }
+  for (int i = 0; i < kWatchedCount; ++i) {
+    if (bound_[i] == controls[i]) continue;
+    if (bound_[i] && IsWindow(bound_[i])) Unwatch(bound_[i]);
+    if (controls[i]) Watch(controls[i], i);
+    if (i != kWatchBar) {
+      const uint32_t bit = 1u << (i - kWatchSteering);
+      changedGauges_ &= ~bit;
+      waitingGauges_ &= ~bit;
+    }
+    bound_[i] = controls[i];
+  }
+  ++look_;
 }
 
 void StatusBarSink::Changed(uint32_t parts, uint32_t gauges) {
   changedParts_ |= parts;
   changedGauges_ |= gauges;
   if (timerOn_) return;
-  const ULONGLONG now = GetTickCount64();
-  const ULONGLONG nextFrame = lastFrameMs_ + kFramePeriodMs;
-  const ULONGLONG delay = nextFrame > now + kShortestTimerMs ? nextFrame - now : kShortestTimerMs;
-  timerOn_ = SetTimer(statusBar, kFrameTimer, static_cast<UINT>(delay), FrameDue) ? statusBar : nullptr;
+  timerOn_ = SetTimer(statusBar, kFrameTimer, kFramePeriodMs, FrameDue) ? statusBar : nullptr;
   // Without a timer the change is drawn at once rather than left behind.
   if (!timerOn_) DrawChanges();
 }
 
-void StatusBarSink::ReleaseBackBuffer() {
-  if (backBuffer_) {
-    SelectObject(backBuffer_, backBitmapBefore_);
-    DeleteDC(backBuffer_);
-  }
-  if (backBitmap_) DeleteObject(backBitmap_);
-  backBuffer_ = nullptr;
-  backBitmap_ = nullptr;
-  backBitmapBefore_ = nullptr;
-  backWidth_ = backHeight_ = 0;
-}
-
-// A bitmap of the status bar's client size, made anew when the bar's size changed.
-bool StatusBarSink::BackBufferFits(int width, int height) {
-  if (width <= 0 || height <= 0) return false;
-  if (backBuffer_ && backWidth_ == width && backHeight_ == height) return true;
-  ReleaseBackBuffer();
-  HDC screen = GetDC(statusBar);
-  if (!screen) return false;
-  backBuffer_ = CreateCompatibleDC(screen);
-  backBitmap_ = CreateCompatibleBitmap(screen, width, height);
-  ReleaseDC(statusBar, screen);
-  if (!backBuffer_ || !backBitmap_) {
-    ReleaseBackBuffer();
-    return false;
-  }
-  backBitmapBefore_ = SelectObject(backBuffer_, backBitmap_);
-  backWidth_ = width;
-  backHeight_ = height;
-  return true;
-}
-
-// A shown gauge's place in the status bar's client area.
-bool StatusBarSink::GaugeRect(HWND control, RECT& rect) const {
-  if (!control || !IsWindowVisible(control) || !GetClientRect(control, &rect)) return false;
-  MapWindowPoints(control, statusBar, reinterpret_cast<POINT*>(&rect), 2);
-  return rect.right > rect.left && rect.bottom > rect.top;
-}
-
-// The controls take the frame's values. A text or position that changes draws its control at
-// once; the caller hides the status bar around this when it draws the frame itself.
+// The controls take the values that wait for them. A text or position that changes makes its
+// control draw itself, unless the status bar is hidden around this (HandOverHidden).
 void StatusBarSink::HandOver(uint32_t parts, uint32_t gauges) {
+  parts &= waitingParts_;
+  gauges &= waitingGauges_;
+  if (!parts && !gauges) return;
+  Sending own(sending_);
+  waitingParts_ &= ~parts;
+  waitingGauges_ &= ~gauges;
   for (int part = 0; part < kStatusPartCount; ++part) {
     if (parts & (1u << part))
       SendMessageW(statusBar, SB_SETTEXTW, part, reinterpret_cast<LPARAM>(partText_[part]));  // drawing type 0
@@ -133,24 +334,271 @@ void StatusBarSink::HandOver(uint32_t parts, uint32_t gauges) {
   }
 }
 
-// Draws the changed parts and gauges into the back buffer, each control through its own
-// window procedure and clipped to its piece, then copies exactly those pieces to the screen.
-// Every other pixel of the back buffer may be stale and is never copied.
+// Hidden for the moment, the status bar and its gauges skip the drawing that each new value
+// would start: the frame draws them. The window style alone changes: nothing is uncovered or
+// repainted. (WM_SETREDRAW would also throw away what is already waiting to be painted.)
+void StatusBarSink::HandOverHidden(uint32_t parts, uint32_t gauges) {
+  if (!(parts & waitingParts_) && !(gauges & waitingGauges_)) return;
+  Sending own(sending_);
+  const LONG_PTR style = GetWindowLongPtrW(statusBar, GWL_STYLE);
+  SetWindowLongPtrW(statusBar, GWL_STYLE, style & ~static_cast<LONG_PTR>(WS_VISIBLE));
+  HandOver(parts, gauges);
+  SetWindowLongPtrW(statusBar, GWL_STYLE, style);
+}
+
+// A shown gauge's place in the status bar's client area. (The gauge's own style is asked:
+// IsWindowVisible would cost a round trip for every frame.)
+bool StatusBarSink::GaugeRect(HWND control, RECT& rect) const {
+  if (!control || !(GetWindowLongPtrW(control, GWL_STYLE) & WS_VISIBLE) || !GetClientRect(control, &rect))
+    return false;
+  MapWindowPoints(control, statusBar, reinterpret_cast<POINT*>(&rect), 2);
+  return rect.right > rect.left && rect.bottom > rect.top;
+}
+
+// A part's text over the part's empty look, `inset` pixels inside the part, in one of the two
+// ways a status bar draws it: through DrawStatusTextW, which also fills the part's inside
+// (way 0), or as that function's text alone, left, centred or right of its tabs (way 1).
+static void DrawStatusPartText(HDC dc, const RECT& part, const wchar_t* text, int inset, int way) {
+  RECT inside = part;
+  InflateRect(&inside, -inset, -inset);
+  if (way == 0) {
+    DrawStatusTextW(dc, &inside, text, SBT_NOBORDERS);
+    return;
+  }
+  const int mode = SetBkMode(dc, TRANSPARENT);
+  const COLORREF color = SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+  inside.left += 3;
+  UINT align = DT_LEFT;
+  const wchar_t* piece = text;
+  for (const wchar_t* p = text;; ++p) {
+    if (*p != L'\t' && *p != 0) continue;
+    if (p > piece) DrawTextW(dc, piece, static_cast<int>(p - piece), &inside, align | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    if (*p == 0 || align == DT_RIGHT) break;
+    align = align == DT_LEFT ? DT_CENTER : DT_RIGHT;
+    piece = p + 1;
+  }
+  SetTextColor(dc, color);
+  SetBkMode(dc, mode);
+}
+
+// Texts that show how the status bar draws a read-out: centred and left-aligned, with high
+// and low letters.
+static const wchar_t* const kSampleTexts[] = {L"\tSample 0:12.345 Wjgy", L"Sample Wjgy 678"};
+
+// Whether the status bar's parts, drawn into `drawn` with the sample texts, look as the empty
+// parts with those texts drawn through DrawStatusTextW `inset` pixels inside each part.
+bool StatusBarSink::TextsMatch(const Surface& drawn, int inset, int way) {
+  const int parts = static_cast<int>(SendMessageW(statusBar, SB_GETPARTS, 0, 0));
+  SelectBarFont();
+  bool match = true;
+  int compared = 0;
+  for (int part = 0; match && part < kStatusPartCount && part < parts - 1; ++part) {
+    RECT rect;
+    if (!(plainParts_ & (1u << part)) || !SendMessageW(statusBar, SB_GETRECT, part, reinterpret_cast<LPARAM>(&rect)) ||
+        rect.right > gripLeft_)
+      continue;
+    // Drawn in the whole part, compared where the status bar shows it.
+    RECT shown;
+    const RECT whole{0, 0, drawn.width, drawn.height};
+    if (!IntersectRect(&shown, &rect, &whole)) continue;
+    BitBlt(back_.dc, shown.left, shown.top, shown.right - shown.left, shown.bottom - shown.top, empty_.dc, shown.left,
+           shown.top, SRCCOPY);
+    DrawStatusPartText(back_.dc, rect, kSampleTexts[part % 2], inset, way);
+    GdiFlush();
+    for (int y = shown.top; match && y < shown.bottom; ++y) {
+      const size_t row = size_t(y) * size_t(drawn.width);
+      match = std::equal(drawn.bits + row + shown.left, drawn.bits + row + shown.right, back_.bits + row + shown.left);
+    }
+    compared += 1;
+  }
+  return match && compared > 0;
+}
+
+// Finds how to draw a part's text as the status bar does, once for each size and look of the
+// status bar: the status bar draws itself with sample texts in its read-out parts and then
+// with those parts empty (hidden for the moment, so that nothing reaches the screen), the
+// parts get their texts back, and the empty parts with the samples drawn through
+// DrawStatusTextW must give exactly the status bar's own pixels. When they do not (a theme
+// that draws texts otherwise), the status bar goes on drawing its changed parts itself.
+bool StatusBarSink::TextsDrawable(int width, int height) {
+  if (emptyLook_ == look_ && emptyWidth_ == width && emptyHeight_ == height) return textInset_ >= 0;
+  Sending own(sending_);
+  emptyLook_ = look_;
+  emptyWidth_ = width;
+  emptyHeight_ = height;
+  textInset_ = -1;
+  plainParts_ = 0;
+  ForgetBarFont();
+  barFont_ = reinterpret_cast<HFONT>(SendMessageW(statusBar, WM_GETFONT, 0, 0));
+  Surface drawn;
+  if (!barFont_ || !SurfaceFits(empty_, width, height) || !SurfaceFits(drawn, width, height)) {
+    ReleaseSurface(drawn);
+    return false;
+  }
+  // The size grip, drawn over whatever part reaches into the status bar's corner.
+  const bool grip = (GetWindowLongPtrW(statusBar, GWL_STYLE) & SBARS_SIZEGRIP) != 0;
+  gripLeft_ = grip ? width - std::max(GetSystemMetrics(SM_CXVSCROLL), height) : width;
+  const int parts = std::min(static_cast<int>(SendMessageW(statusBar, SB_GETPARTS, 0, 0)), kStatusPartCount);
+  wchar_t held[kStatusPartCount][256];
+  const LONG_PTR style = GetWindowLongPtrW(statusBar, GWL_STYLE);
+  SetWindowLongPtrW(statusBar, GWL_STYLE, style & ~static_cast<LONG_PTR>(WS_VISIBLE));
+  HandOver(waitingParts_, 0);
+  for (int part = 0; part < parts; ++part) {
+    const LRESULT lengthAndType = SendMessageW(statusBar, SB_GETTEXTLENGTHW, part, 0);
+    if (HIWORD(lengthAndType) != 0 || LOWORD(lengthAndType) >= 256) continue;
+    held[part][0] = 0;  // an empty part may leave the buffer as it is
+    SendMessageW(statusBar, SB_GETTEXTW, part, reinterpret_cast<LPARAM>(held[part]));
+    held[part][255] = 0;
+    plainParts_ |= 1u << part;
+  }
+  // The texts are set while the status bar is hidden and it draws itself while shown (a
+  // hidden status bar draws nothing), with no message handled in between.
+  for (int pass = 0; pass < 3; ++pass) {
+    for (int part = 0; part < parts; ++part) {
+      if (!(plainParts_ & (1u << part))) continue;
+      const wchar_t* text = pass == 0 ? kSampleTexts[part % 2] : pass == 1 ? L"" : held[part];
+      SendMessageW(statusBar, SB_SETTEXTW, part, reinterpret_cast<LPARAM>(text));
+    }
+    SetWindowLongPtrW(statusBar, GWL_STYLE, style);
+    if (pass == 2) break;
+    SendMessageW(statusBar, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(pass == 0 ? drawn.dc : empty_.dc), PRF_CLIENT);
+    SetWindowLongPtrW(statusBar, GWL_STYLE, style & ~static_cast<LONG_PTR>(WS_VISIBLE));
+  }
+  GdiFlush();
+  for (int way = 0; way < 2 && textInset_ < 0; ++way) {
+    for (int inset = 0; inset <= 2 && textInset_ < 0; ++inset) {
+      if (!TextsMatch(drawn, inset, way)) continue;
+      textInset_ = inset;
+      textWay_ = way;
+    }
+  }
+  ReleaseSurface(drawn);
+  return textInset_ >= 0;
+}
+
+// The status bar's font stays selected into the back buffer from one frame to the next:
+// under Wine each selection of a font reads the X resource files again.
+void StatusBarSink::SelectBarFont() {
+  if (fontIn_ == back_.dc) return;
+  fontBefore_ = SelectObject(back_.dc, barFont_);
+  fontIn_ = back_.dc;
+}
+
+// Lets go of the status bar's font before it may be replaced and deleted.
+void StatusBarSink::ForgetBarFont() {
+  if (fontIn_ && fontIn_ == back_.dc) SelectObject(back_.dc, fontBefore_);
+  fontIn_ = nullptr;
+  barFont_ = nullptr;
+}
+
+// Draws a part as the status bar would: its empty look, then its latest text inside the
+// part's border.
+void StatusBarSink::DrawPartText(int part, const RECT& rect) {
+  wchar_t text[kReadBackUnits] = L"";
+  if (waitingParts_ & (1u << part)) {
+    std::wcscpy(text, partText_[part]);
+  } else {
+    Sending own(sending_);
+    if (LOWORD(SendMessageW(statusBar, SB_GETTEXTLENGTHW, part, 0)) < kReadBackUnits)
+      SendMessageW(statusBar, SB_GETTEXTW, part, reinterpret_cast<LPARAM>(text));
+  }
+  BitBlt(back_.dc, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, empty_.dc, rect.left,
+         rect.top, SRCCOPY);
+  SelectBarFont();
+  DrawStatusPartText(back_.dc, rect, text, textInset_, textWay_);
+}
+
+// The kept picture of the gauge in the state it is to show, drawn by the gauge now if none is
+// kept: its slot in the gauge's looks, or -1 when no picture can be kept.
+int StatusBarSink::GaugeLook(Gauge gauge, int width, int height) {
+  HWND control = GaugeWindow(gauge);
+  GaugeLooks& looks = looks_[GaugeIndex(gauge)];
+  Sending own(sending_);
+  if (looks.look != look_ || looks.width != width || looks.height != height) {
+    const int slots = std::min(kMaxLooks, std::max(1, kLooksBytes / (width * height * 4)));
+    looks.look = look_;
+    looks.width = width;
+    looks.height = height;
+    looks.used = looks.next = 0;
+    Surface& s = looks.surface;
+    if (!SurfaceFits(s, width, height * slots)) {
+      looks.slots = 0;
+      return -1;
+    }
+    looks.slots = slots;
+  }
+  if (looks.slots == 0) return -1;
+  // The state: position, selection start and end for the trackbar; the position asked for a
+  // progress bar (the bar itself holds it unless it waits).
+  int64_t key;
+  if (gauge == Gauge::Steering) {
+    const int64_t pos = static_cast<int32_t>(SendMessageW(control, TBM_GETPOS, 0, 0));
+    const int64_t from = static_cast<int32_t>(SendMessageW(control, TBM_GETSELSTART, 0, 0));
+    const int64_t to = static_cast<int32_t>(SendMessageW(control, TBM_GETSELEND, 0, 0));
+    key = (pos & 0x1FFFFF) << 42 | (from & 0x1FFFFF) << 21 | (to & 0x1FFFFF);
+  } else {
+    key = (waitingGauges_ & GaugeBit(gauge)) ? progress_[GaugeIndex(gauge)]
+                                            : static_cast<int32_t>(SendMessageW(control, PBM_GETPOS, 0, 0));
+  }
+  for (int slot = 0; slot < looks.used; ++slot) {
+    if (looks.keys[slot] == key) return slot;
+  }
+  const int slot = looks.used < looks.slots ? looks.used++ : looks.next;
+  looks.next = (slot + 1) % looks.slots;
+  looks.keys[slot] = key;
+  HandOverHidden(0, GaugeBit(gauge));
+  HDC dc = looks.surface.dc;
+  HRGN piece = CreateRectRgn(0, slot * height, width, slot * height + height);
+  SelectClipRgn(dc, piece);
+  POINT origin;
+  SetViewportOrgEx(dc, 0, slot * height, &origin);
+  SendMessageW(control, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+  SetViewportOrgEx(dc, origin.x, origin.y, nullptr);
+  SelectClipRgn(dc, nullptr);
+  if (piece) DeleteObject(piece);
+  return slot;
+}
+
+// Draws the changed parts and gauges into the back buffer, then copies exactly those pieces
+// to the screen. Every other pixel of the back buffer may be stale and is never copied.
 void StatusBarSink::ShowFrame(uint32_t parts, uint32_t gauges) {
   HRGN frame = CreateRectRgn(0, 0, 0, 0);
+  HRGN slow = CreateRectRgn(0, 0, 0, 0);
   HRGN piece = CreateRectRgn(0, 0, 0, 0);
-  if (!frame || !piece) {
-    if (frame) DeleteObject(frame);
-    if (piece) DeleteObject(piece);
+  if (!frame || !slow || !piece) {
+    for (HRGN r : {frame, slow, piece})
+      if (r) DeleteObject(r);
+    HandOver(waitingParts_, waitingGauges_);
     RedrawWindow(statusBar, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     return;
   }
+  Sending own(sending_);
   RECT rect;
-  for (int part = 0; part < kStatusPartCount; ++part) {
-    if (!(parts & (1u << part)) || !SendMessageW(statusBar, SB_GETRECT, part, reinterpret_cast<LPARAM>(&rect)))
-      continue;
-    SetRectRgn(piece, rect.left, rect.top, rect.right, rect.bottom);
-    CombineRgn(frame, frame, piece, RGN_OR);
+  if (parts) {
+    const int partCount = static_cast<int>(SendMessageW(statusBar, SB_GETPARTS, 0, 0));
+    const bool drawsTexts = TextsDrawable(back_.width, back_.height);
+    uint32_t slowParts = 0;
+    for (int part = 0; part < kStatusPartCount; ++part) {
+      if (!(parts & (1u << part)) || !SendMessageW(statusBar, SB_GETRECT, part, reinterpret_cast<LPARAM>(&rect)))
+        continue;
+      SetRectRgn(piece, rect.left, rect.top, rect.right, rect.bottom);
+      CombineRgn(frame, frame, piece, RGN_OR);
+      // The status bar draws the size grip over the parts that reach into its corner, and
+      // the last part's border differs.
+      const bool plainText = HIWORD(SendMessageW(statusBar, SB_GETTEXTLENGTHW, part, 0)) == 0;
+      if (drawsTexts && part < partCount - 1 && rect.right <= gripLeft_ && plainText && (plainParts_ & (1u << part))) {
+        DrawPartText(part, rect);
+      } else {
+        slowParts |= 1u << part;
+        CombineRgn(slow, slow, piece, RGN_OR);
+      }
+    }
+    if (slowParts) {
+      HandOverHidden(slowParts, 0);
+      SelectClipRgn(back_.dc, slow);
+      SendMessageW(statusBar, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(back_.dc), PRF_CLIENT);
+      SelectClipRgn(back_.dc, nullptr);
+    }
   }
   // The status bar never draws under its gauges.
   for (Gauge gauge : kGauges) {
@@ -158,83 +606,93 @@ void StatusBarSink::ShowFrame(uint32_t parts, uint32_t gauges) {
     SetRectRgn(piece, rect.left, rect.top, rect.right, rect.bottom);
     CombineRgn(frame, frame, piece, RGN_DIFF);
   }
-  if (GetRgnBox(frame, &rect) != NULLREGION) {
-    SelectClipRgn(backBuffer_, frame);
-    SendMessageW(statusBar, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(backBuffer_), PRF_CLIENT);
-  }
   for (Gauge gauge : kGauges) {
     HWND control = GaugeWindow(gauge);
     if (!(gauges & GaugeBit(gauge)) || !GaugeRect(control, rect)) continue;
+    const int width = rect.right - rect.left, height = rect.bottom - rect.top;
+    const int slot = GaugeLook(gauge, width, height);
+    if (slot >= 0) {
+      BitBlt(back_.dc, rect.left, rect.top, width, height, looks_[GaugeIndex(gauge)].surface.dc, 0, slot * height,
+             SRCCOPY);
+    } else {
+      HandOverHidden(0, GaugeBit(gauge));
+      SetRectRgn(piece, rect.left, rect.top, rect.right, rect.bottom);
+      SelectClipRgn(back_.dc, piece);
+      POINT origin;
+      SetViewportOrgEx(back_.dc, rect.left, rect.top, &origin);
+      SendMessageW(control, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(back_.dc), PRF_CLIENT);
+      SetViewportOrgEx(back_.dc, origin.x, origin.y, nullptr);
+      SelectClipRgn(back_.dc, nullptr);
+    }
     SetRectRgn(piece, rect.left, rect.top, rect.right, rect.bottom);
-    SelectClipRgn(backBuffer_, piece);
-    POINT origin;
-    SetViewportOrgEx(backBuffer_, rect.left, rect.top, &origin);
-    SendMessageW(control, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(backBuffer_), PRF_CLIENT);
-    SetViewportOrgEx(backBuffer_, origin.x, origin.y, nullptr);
     CombineRgn(frame, frame, piece, RGN_OR);
   }
-  SelectClipRgn(backBuffer_, nullptr);
   if (GetRgnBox(frame, &rect) != NULLREGION) {
-    // Without DCX_CLIPCHILDREN, so that the copy reaches the gauges' pixels too.
-    HDC screen = GetDCEx(statusBar, nullptr, DCX_CACHE);
+    // Without DCX_CLIPCHILDREN, so that the copy reaches the gauges' pixels too. The device
+    // context keeps its attributes when released (its clip region is taken back here): under
+    // Wine, resetting them selects the default font, which reads the X resource files again.
+    HDC screen = GetDCEx(statusBar, nullptr, DCX_CACHE | DCX_NORESETATTRS);
     if (screen) {
       SelectClipRgn(screen, frame);
-      BitBlt(screen, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, backBuffer_, rect.left,
+      BitBlt(screen, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, back_.dc, rect.left,
              rect.top, SRCCOPY);
+      SelectClipRgn(screen, nullptr);
       ReleaseDC(statusBar, screen);
     }
   }
   DeleteObject(piece);
+  DeleteObject(slow);
   DeleteObject(frame);
 }
 
 void StatusBarSink::DrawChanges() {
-  FollowStatusBar();
-  if (timerOn_) KillTimer(timerOn_, kFrameTimer);
-  timerOn_ = nullptr;
+  FollowControls();
   const uint32_t parts = changedParts_, gauges = changedGauges_;
   changedParts_ = changedGauges_ = 0;
-  if (!statusBar || (parts == 0 && gauges == 0)) return;
-  lastFrameMs_ = GetTickCount64();
+  if (parts == 0 && gauges == 0) {
+    // A frame period without changes: the timer rests until the next change.
+    if (timerOn_) KillTimer(timerOn_, kFrameTimer);
+    timerOn_ = nullptr;
+    return;
+  }
+  ++frames_;
+  if (!statusBar) return;
   RECT client{};
   GetClientRect(statusBar, &client);
-  if (!IsWindowVisible(statusBar) || !BackBufferFits(client.right, client.bottom)) {
-    // Nothing on the screen to compose (or no bitmap for it): each control draws itself.
-    HandOver(parts, gauges);
+  if (!SurfaceFits(back_, client.right, client.bottom)) {
+    // No bitmap to compose in: each control takes its values and draws itself.
+    HandOver(waitingParts_, waitingGauges_);
     if ((gauges & GaugeBit(Gauge::Steering)) && steering)
       RedrawWindow(steering, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
     return;
   }
-  // Hidden for the moment, the status bar and its gauges skip the drawing each new value
-  // would start. The window style alone changes: nothing is uncovered or repainted.
-  const LONG_PTR style = GetWindowLongPtrW(statusBar, GWL_STYLE);
-  SetWindowLongPtrW(statusBar, GWL_STYLE, style & ~static_cast<LONG_PTR>(WS_VISIBLE));
-  HandOver(parts, gauges);
-  SetWindowLongPtrW(statusBar, GWL_STYLE, style);
   ShowFrame(parts, gauges);
 }
 
 // The tip draws nothing until the pointer rests on the part: it is set at once. The text
-// waits for the frame, unless the part already holds or awaits it.
+// waits, unless the part already holds or awaits it.
 void StatusBarSink::SetPartTexts(int part, const char16_t* tip, const char16_t* text) {
   if (!statusBar || part < 0 || part >= kStatusPartCount) return;
-  FollowStatusBar();
+  FollowControls();
+  Sending own(sending_);
   const wchar_t* wideTip = reinterpret_cast<const wchar_t*>(tip);
   const wchar_t* wideText = reinterpret_cast<const wchar_t*>(text);
   if (!TipHolds(part, wideTip)) SendMessageW(statusBar, SB_SETTIPTEXTW, part, reinterpret_cast<LPARAM>(wideTip));
-  const bool waiting = (changedParts_ & (1u << part)) != 0;
+  const bool waiting = (waitingParts_ & (1u << part)) != 0;
   if (waiting ? std::wcscmp(partText_[part], wideText) == 0 : TextHolds(part, wideText)) return;
   std::wcsncpy(partText_[part], wideText, 255);
   partText_[part][255] = 0;
+  waitingParts_ |= 1u << part;
   Changed(1u << part, 0);
 }
 
 bool StatusBarSink::HasGauge(Gauge gauge) { return GaugeWindow(gauge) != nullptr; }
 
-// The trackbar takes its values at once without drawing; the frame draws it once.
+// The trackbar takes its values at once without drawing; the frame draws it.
 void StatusBarSink::SetSteering(int selStart, int selEnd, int position) {
   if (!steering) return;
-  FollowStatusBar();
+  FollowControls();
+  Sending own(sending_);
   if (SendMessageW(steering, TBM_GETSELSTART, 0, 0) == selStart &&
       SendMessageW(steering, TBM_GETSELEND, 0, 0) == selEnd &&
       SendMessageW(steering, TBM_GETPOS, 0, 0) == position)
@@ -247,19 +705,22 @@ void StatusBarSink::SetSteering(int selStart, int selEnd, int position) {
 
 void StatusBarSink::ClearSteering() {
   if (!steering) return;
-  FollowStatusBar();
+  FollowControls();
+  Sending own(sending_);
   SendMessageW(steering, TBM_CLEARSEL, FALSE, 0);
   SendMessageW(steering, TBM_SETPOS, FALSE, 0);
   Changed(0, GaugeBit(Gauge::Steering));
 }
 
-// A progress bar draws itself whenever its position changes: the position waits for the frame.
+// A progress bar draws itself whenever its position changes: the position waits.
 void StatusBarSink::SetProgress(Gauge gauge, int position) {
   HWND bar = GaugeWindow(gauge);
   if (!bar || gauge == Gauge::Steering) return;
-  FollowStatusBar();
-  const bool waiting = (changedGauges_ & GaugeBit(gauge)) != 0;
+  FollowControls();
+  Sending own(sending_);
+  const bool waiting = (waitingGauges_ & GaugeBit(gauge)) != 0;
   if (waiting ? progress_[GaugeIndex(gauge)] == position : SendMessageW(bar, PBM_GETPOS, 0, 0) == position) return;
   progress_[GaugeIndex(gauge)] = position;
+  waitingGauges_ |= GaugeBit(gauge);
   Changed(0, GaugeBit(gauge));
 }

@@ -7,20 +7,37 @@
 #include "monitor/status_sink.h"
 
 // During a race the game publishes about a hundred updates a second, more than any screen
-// shows, and under Wine most of their cost was drawing: each status text and progress
-// position drew its control at once, through several round trips to the wineserver. So the
-// sink gathers an update's changes and hands them to the controls once a frame: the first
-// change after a frame arms a timer for the next frame, at least a screen's frame after the
-// last one, and when it fires every part and gauge changed since takes its latest value.
-// Nothing is held longer than that frame, and a write that changes nothing (the same text,
-// the same position) is dropped. Tips, which draw nothing until
-// shown, and the trackbar, which is told not to redraw, are set at once.
+// shows, and under Wine nearly all of their cost was the controls' own drawing and the round
+// trips to the wineserver that every new value costs a control (its update region, its theme,
+// its visibility). So while racing the sink draws the read-outs itself and the controls learn
+// their values only when somebody else asks:
 //
-// The frame itself keeps the controls from drawing themselves: they take their values while
-// the status bar is hidden, then draw what changed into a bitmap held here (the status bar's
-// changed parts and the changed gauges, each through its own window procedure), and that
-// bitmap goes onto the screen in one copy. A control's own paint costs round trips for its
-// update and visible regions; the copy costs none.
+// - Each change is kept here. A frame timer, armed by the first change and firing every 16 ms
+//   while changes come, draws what changed since the last frame into a bitmap the size of the
+//   status bar, and exactly those pixels go onto the screen in one copy. A write that changes
+//   nothing (the same text, the same position) is dropped.
+// - A part's text is drawn as the status bar draws it: the part as the status bar draws it
+//   empty, then the text. How the text goes onto the empty part is found once for each size
+//   and look of the status bar, by drawing sample texts both ways and comparing the pixels;
+//   where no way matches (or the size grip covers the part) the status bar draws the part.
+// - A gauge is drawn by the gauge itself, once for each state it shows (position and
+//   selection), and that picture is kept and reused.
+// - The values reach the controls when anything but this sink sends them a message that
+//   reads, draws or sets them (a paint when uncovered, SB_GETTEXTW from another program, a
+//   text another writer sets), so every control answers and draws the latest values. Tips
+//   draw nothing until shown and are set at once; so are the trackbar's values, which it takes
+//   without drawing. Anything else sent to them (a new size, font, colour ...) makes the
+//   kept pictures be drawn anew.
+
+// A 32-bit top-down bitmap selected into a memory device context, its pixels at hand.
+struct Surface {
+  HDC dc = nullptr;
+  HBITMAP bitmap = nullptr;
+  HGDIOBJ before = nullptr;
+  const uint32_t* bits = nullptr;
+  int width = 0, height = 0;
+};
+
 class StatusBarSink : public StatusSink {
  public:
   // The controls written to; null ones are skipped (a gauge that could not be created).
@@ -35,36 +52,66 @@ class StatusBarSink : public StatusSink {
   void ClearSteering() override;
   void SetProgress(Gauge gauge, int position) override;
 
-  // Hands what changed since the last frame to the controls and draws it, now (the frame
-  // timer calls it). Nothing when nothing waits.
+  // Draws what changed since the last frame, now (the frame timer calls it). Nothing when
+  // nothing waits.
   void DrawChanges();
   // Whether a change waits for its frame.
   bool ChangesPending() const { return changedParts_ != 0 || changedGauges_ != 0; }
+  // Frames drawn so far, for those who watch the drawing.
+  unsigned FrameCount() const { return frames_; }
+
+  // Called by the watch on each control before any message that this sink did not send.
+  void BeforeOtherMessage(int watched, UINT message);
 
  private:
+  // A gauge's pictures, one per state it was asked to show, stacked in one bitmap.
+  static constexpr int kMaxLooks = 256;
+  struct GaugeLooks {
+    Surface surface;
+    unsigned look = 0;  // the look generation they were drawn in
+    int width = 0, height = 0, slots = 0, used = 0, next = 0;
+    int64_t keys[kMaxLooks] = {};
+  };
+
   HWND GaugeWindow(Gauge gauge) const;
   bool TipHolds(int part, const wchar_t* tip) const;
   bool TextHolds(int part, const wchar_t* text) const;
-  void FollowStatusBar();
+  void FollowControls();
   void Changed(uint32_t parts, uint32_t gauges);
   void HandOver(uint32_t parts, uint32_t gauges);
-  bool BackBufferFits(int width, int height);
-  void ReleaseBackBuffer();
+  void HandOverHidden(uint32_t parts, uint32_t gauges);
   bool GaugeRect(HWND control, RECT& rect) const;
+  bool TextsDrawable(int width, int height);
+  bool TextsMatch(const Surface& drawn, int inset, int way);
+  void SelectBarFont();
+  void ForgetBarFont();
+  void DrawPartText(int part, const RECT& rect);
+  int GaugeLook(Gauge gauge, int width, int height);
   void ShowFrame(uint32_t parts, uint32_t gauges);
 
-  HWND boundTo_ = nullptr;      // the status bar that the waiting changes belong to
+  HWND bound_[4] = {};          // the controls that the waiting changes and kept pictures belong to
   HWND timerOn_ = nullptr;      // the status bar whose frame timer runs, if any
-  ULONGLONG lastFrameMs_ = 0;   // when the last frame was drawn (GetTickCount64)
-  uint32_t changedParts_ = 0;   // one bit per status part
-  uint32_t changedGauges_ = 0;  // one bit per Gauge
-  wchar_t partText_[kStatusPartCount][256] = {};  // the text each changed part is to show
-  int progress_[3] = {};                          // the position each changed progress bar is to show
-  // The status bar's pixels as the last frames drew them; only the changed pieces are valid.
-  HDC backBuffer_ = nullptr;
-  HBITMAP backBitmap_ = nullptr;
-  HGDIOBJ backBitmapBefore_ = nullptr;
-  int backWidth_ = 0, backHeight_ = 0;
+  int sending_ = 0;             // above 0 while this sink sends a control a message
+  unsigned look_ = 1;           // counts the messages that may have changed a control's look
+  unsigned frames_ = 0;
+  uint32_t changedParts_ = 0;   // parts and gauges the screen does not show yet
+  uint32_t changedGauges_ = 0;
+  uint32_t waitingParts_ = 0;   // parts and progress bars whose control does not hold its value yet
+  uint32_t waitingGauges_ = 0;
+  wchar_t partText_[kStatusPartCount][256] = {};  // the latest text of each waiting part
+  int progress_[3] = {};                          // the latest position of each waiting progress bar
+  Surface back_;                // the status bar's pixels as the frames drew them
+  Surface empty_;               // the status bar with every read-out part empty
+  unsigned emptyLook_ = 0;      // the look generation and size that empty_ was taken for
+  int emptyWidth_ = 0, emptyHeight_ = 0;
+  int textInset_ = -1;          // how far inside a part its text is drawn; -1: the status bar draws it
+  int textWay_ = 0;             // how the text is drawn there (DrawStatusPartText)
+  int gripLeft_ = 0;            // where the size grip's corner begins
+  uint32_t plainParts_ = 0;     // the parts that hold texts of drawing type 0 (the read-outs')
+  HFONT barFont_ = nullptr;     // the status bar's font, selected into fontIn_ if that is the back buffer
+  HDC fontIn_ = nullptr;
+  HGDIOBJ fontBefore_ = nullptr;
+  GaugeLooks looks_[3];
 };
 
 // The one status display of the program; the main window binds it to its controls.
