@@ -256,19 +256,6 @@ TEST_F(StatusDrawing, EveryFrameLooksLikeAFullRedraw) {
   ASSERT_TRUE(DrawStatusFrame());
   ExpectFullRedrawLooksTheSame("gauges at their ends");
 
-  // A narrower window: the bitmap follows the status bar's new size.
-  SetWindowPos(window, nullptr, 0, 0, 900, 380, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
-  Pump(100);
-  Burst(41, 60);
-  ASSERT_TRUE(DrawStatusFrame());
-  ExpectFullRedrawLooksTheSame("a resize and more updates");
-  // Narrower than its parts, the status bar still has its texts drawn by the frames.
-  ForgetPaints();
-  Burst(61, 70);
-  ASSERT_TRUE(DrawStatusFrame());
-  EXPECT_EQ(Prints[kBar], 0) << "the status bar drew its own texts after the resize";
-  ExpectFullRedrawLooksTheSame("more updates after the resize");
-
   // A new font for the status bar and a new colour for the throttle bar: what the frames
   // drew for the old looks is not used again.
   LOGFONTW logFont{};
@@ -278,10 +265,23 @@ TEST_F(StatusDrawing, EveryFrameLooksLikeAFullRedraw) {
   SendMessageW(StatusBar, WM_SETFONT, reinterpret_cast<WPARAM>(bigger), TRUE);
   SendMessageW(ThrottleGauge, PBM_SETBARCOLOR, 0, RGB(0, 0, 200));
   Pump(50);
-  Burst(41, 60);
+  Burst(41, 50);
   StatusBarView.SetProgress(Gauge::Throttle, 100);  // a state drawn before in the old colour
   ASSERT_TRUE(DrawStatusFrame());
   ExpectFullRedrawLooksTheSame("a new font and bar colour");
+
+  // A narrower window: the bitmap follows the status bar's new size.
+  SetWindowPos(window, nullptr, 0, 0, 900, 380, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
+  Pump(100);
+  Burst(51, 60);
+  ASSERT_TRUE(DrawStatusFrame());
+  ExpectFullRedrawLooksTheSame("a resize and more updates");
+  // Narrower than its parts, the status bar still has its texts drawn by the frames.
+  ForgetPaints();
+  Burst(61, 70);
+  ASSERT_TRUE(DrawStatusFrame());
+  EXPECT_EQ(Prints[kBar], 0) << "the status bar drew its own texts after the resize";
+  ExpectFullRedrawLooksTheSame("more updates after the resize");
 
   // The game enters its menus: every part and gauge is emptied in one frame.
   pair.current = RaceUpdate(71);
