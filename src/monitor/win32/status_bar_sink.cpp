@@ -207,17 +207,21 @@ struct Sending {
   int& depth_;
 };
 
-// Makes the surface the given size, anew when its size changed. Its bits are committed only
-// where drawn.
-bool SurfaceFits(Surface& s, int width, int height) {
-  if (width <= 0 || height <= 0) return false;
-  if (s.dc && s.width == width && s.height == height) return true;
+void ReleaseSurface(Surface& s) {
   if (s.dc) {
     SelectObject(s.dc, s.before);
     DeleteDC(s.dc);
   }
   if (s.bitmap) DeleteObject(s.bitmap);
   s = Surface{};
+}
+
+// Makes the surface the given size, anew when its size changed. Its bits are committed only
+// where drawn.
+bool SurfaceFits(Surface& s, int width, int height) {
+  if (width <= 0 || height <= 0) return false;
+  if (s.dc && s.width == width && s.height == height) return true;
+  ReleaseSurface(s);
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof info.bmiHeader;
   info.bmiHeader.biWidth = width;
@@ -227,26 +231,15 @@ bool SurfaceFits(Surface& s, int width, int height) {
   void* bits = nullptr;
   s.dc = CreateCompatibleDC(nullptr);
   s.bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (!s.dc || !s.bitmap) {
-    if (s.dc) DeleteDC(s.dc);
-    if (s.bitmap) DeleteObject(s.bitmap);
-    s = Surface{};
+  if (s.dc && s.bitmap) s.before = SelectObject(s.dc, s.bitmap);
+  if (!s.before) {
+    ReleaseSurface(s);
     return false;
   }
-  s.before = SelectObject(s.dc, s.bitmap);
   s.bits = static_cast<const uint32_t*>(bits);
   s.width = width;
   s.height = height;
   return true;
-}
-
-void ReleaseSurface(Surface& s) {
-  if (s.dc) {
-    SelectObject(s.dc, s.before);
-    DeleteDC(s.dc);
-  }
-  if (s.bitmap) DeleteObject(s.bitmap);
-  s = Surface{};
 }
 
 }  // namespace
