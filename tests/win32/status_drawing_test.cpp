@@ -256,19 +256,19 @@ TEST_F(StatusDrawing, EveryFrameLooksLikeAFullRedraw) {
   ASSERT_TRUE(DrawStatusFrame());
   ExpectFullRedrawLooksTheSame("gauges at their ends");
 
-  // A new font for the status bar and a new colour for the throttle bar: what the frames
-  // drew for the old looks is not used again.
+  // A new font for the status bar and a shorter thumb for the trackbar: what the frames drew
+  // for the old looks is not used again.
   LOGFONTW logFont{};
   GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof logFont, &logFont);
   logFont.lfHeight = logFont.lfHeight * 5 / 4;
   HFONT bigger = CreateFontIndirectW(&logFont);
   SendMessageW(StatusBar, WM_SETFONT, reinterpret_cast<WPARAM>(bigger), TRUE);
-  SendMessageW(ThrottleGauge, PBM_SETBARCOLOR, 0, RGB(0, 0, 200));
+  SendMessageW(SteeringGauge, TBM_SETTHUMBLENGTH, 6, 0);
   Pump(50);
   Burst(41, 50);
-  StatusBarView.SetProgress(Gauge::Throttle, 100);  // a state drawn before in the old colour
+  StatusBarView.SetSteering(0, 100, 100);  // a state drawn before with the old thumb
   ASSERT_TRUE(DrawStatusFrame());
-  ExpectFullRedrawLooksTheSame("a new font and bar colour");
+  ExpectFullRedrawLooksTheSame("a new font and thumb length");
 
   // A narrower window: the bitmap follows the status bar's new size.
   SetWindowPos(window, nullptr, 0, 0, 900, 380, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
