@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "list_view_reading.h"
+#include "race_window_fixture.h"
 #include "monitor/format.h"
 #include "monitor/monitor.h"
 #include "monitor/pace.h"
@@ -45,35 +46,16 @@ LRESULT CALLBACK WatchCustomDraw(HWND window, UINT message, WPARAM wParam, LPARA
   return result;
 }
 
-class BestTimesInMainWindow : public ::testing::Test {
+class BestTimesInMainWindow : public RaceWindowTest {
  protected:
   void SetUp() override {
-    ResetProgramState();
-    window = CreateHiddenMainWindow();
+    OpenRaceWindow();
     ASSERT_NE(window, nullptr);
     MainProc = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(WatchCustomDraw)));
     SetWindowPos(window, nullptr, 0, 0, 1700, 500, SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
-    MeasurementSystem = 0;
     Settings.Columns = kColumnSectorTimes | kColumnCheckpointTimes | kColumnRaceTime | kColumnTopSpeed;
-    InitSnapshotPair(pair);
-    block = TelemetryBlock{};
-    WriteU32(block, kOffInterfaceVersion, 3);
-    WriteI32(block, kOffGameState, kGameRunning);
-    WriteText(block, kPlayerModelSlot, "CanyonCar");
-    WriteText(block, kMapIdentifierSlot, "TestTrackA");
-    WriteI32(block, kOffRaceState, kRaceBeforeStart);
     Publish();
-  }
-  void TearDown() override {
-    if (window && IsWindow(window)) DestroyWindow(window);
-    DrainMessages();
-    DeleteSettingsKey();
-  }
-  void Publish() {
-    WriteU32(block, kOffUpdateCounter, ReadU32(pair.current, kOffUpdateCounter) + 1);
-    pair.current = block;
-    ProcessSnapshot(pair);
   }
   void Start() {
     WriteU32(block, kOffCheckpointCount, 0);
@@ -139,9 +121,6 @@ class BestTimesInMainWindow : public ::testing::Test {
   }
   int StatusParts() { return int(SendMessageW(StatusBar, SB_GETPARTS, 0, 0)); }
 
-  HWND window = nullptr;
-  SnapshotPair pair;
-  TelemetryBlock block;
 };
 
 using Rows = std::vector<std::string>;

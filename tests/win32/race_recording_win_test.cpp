@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "list_view_reading.h"
+#include "race_window_fixture.h"
 #include "monitor/format.h"
 #include "monitor/monitor.h"
 #include "monitor/race_stats.h"
@@ -32,34 +33,15 @@ std::wstring TimeText(const SYSTEMTIME& t) {
   return text;
 }
 
-class RecordingInMainWindow : public ::testing::Test {
+class RecordingInMainWindow : public RaceWindowTest {
  protected:
   void SetUp() override {
-    ResetProgramState();
-    window = CreateHiddenMainWindow();
+    OpenRaceWindow();
     ASSERT_NE(window, nullptr);
-    MeasurementSystem = 0;  // speeds in km/h, whatever the user's locale
-    InitSnapshotPair(pair);
-    block = TelemetryBlock{};
-    WriteU32(block, kOffInterfaceVersion, 3);
-    WriteI32(block, kOffGameState, kGameRunning);
-    WriteText(block, kPlayerModelSlot, "CanyonCar");
-    WriteText(block, kMapIdentifierSlot, "TestTrackA");
     WriteText(block, kMapNameSlot, "Test Track");
     WriteU32(block, kOffCheckpointsPerLap, 3);
     WriteU32(block, kOffLapsPerRace, 1);
-    WriteI32(block, kOffRaceState, kRaceBeforeStart);
     Publish();
-  }
-  void TearDown() override {
-    if (window && IsWindow(window)) DestroyWindow(window);
-    DrainMessages();
-    DeleteSettingsKey();
-  }
-  void Publish() {
-    WriteU32(block, kOffUpdateCounter, ReadU32(pair.current, kOffUpdateCounter) + 1);
-    pair.current = block;
-    ProcessSnapshot(pair);
   }
   void State(int32_t state) {
     WriteI32(block, kOffRaceState, state);
@@ -78,9 +60,6 @@ class RecordingInMainWindow : public ::testing::Test {
     State(kRaceRunning);
   }
 
-  HWND window = nullptr;
-  SnapshotPair pair;
-  TelemetryBlock block;
 };
 
 TEST_F(RecordingInMainWindow, TheMainWindowBindsItsListViewAndTheClock) {
