@@ -5,7 +5,6 @@
 #   SORTED_SCREENSHOT  where the screenshot goes (default docs/sorted.png)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$(pwd)
 
 if [ -z "${LAPSCOPE_SHOT_INNER:-}" ]; then
   bash scripts/setup.sh
@@ -20,26 +19,8 @@ fi
 source scripts/wine-prefix.sh
 seed_window_placement 0 0 1280 300
 
-wine build/windows/Lapscope.exe 2> >(quiet_wine) &
-lapscope=$!
-sleep 2  # Lapscope is up and waiting for the game before the races start
-player_out="$prefix/player.out"
-wine build/windows/lapscope-player.exe --once --hold --speed 2 tools/scenarios/sorting.scn \
-  >"$player_out" 2> >(quiet_wine) &
-player=$!
-if ! wait_for_line "$player_out" "all six races driven" 1 120; then
-  echo "screenshot: the player did not finish its races." >&2
-  exit 1
-fi
-sleep 1
+drive_races "all six races driven" --once --hold --speed 2 tools/scenarios/sorting.scn || exit 1
 echo -n "screenshot: race numbers after the click: "
 wine build/windows/click_header.exe "Race Time" 1 2> >(quiet_wine)
 sleep 1
-
-shot=${SORTED_SCREENSHOT:-docs/sorted.png}
-case "$shot" in /*) ;; *) shot="$root/$shot" ;; esac
-mkdir -p "$(dirname "$shot")"
-window=$(lapscope_xwindow)
-import -window "${window:-root}" "$shot"
-echo "screenshot: $shot"
-kill "$player" "$lapscope" 2>/dev/null || true
+photograph_lapscope "${SORTED_SCREENSHOT:-docs/sorted.png}"

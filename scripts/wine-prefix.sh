@@ -40,3 +40,34 @@ wait_for_line() {  # FILE TEXT COUNT SECONDS
     sleep 0.5
   done
 }
+
+# Starts Lapscope, then, once it waits for the game, the player with the given arguments, and
+# waits until the player's output holds TEXT (at most 120 s; exit code 1). Sets $lapscope and
+# $player.
+drive_races() {  # TEXT PLAYER-ARGUMENTS...
+  local text=$1
+  shift
+  wine build/windows/Lapscope.exe 2> >(quiet_wine) &
+  lapscope=$!
+  sleep 2  # Lapscope is up and waiting for the game before the races start
+  local out="$prefix/player.out"
+  wine build/windows/lapscope-player.exe "$@" >"$out" 2> >(quiet_wine) &
+  player=$!
+  if ! wait_for_line "$out" "$text" 1 120; then
+    echo "screenshot: the player did not finish its races." >&2
+    return 1
+  fi
+  sleep 1
+}
+
+# Photographs Lapscope's window into SHOT (a path from the project's folder or absolute), then
+# ends Lapscope and the player.
+photograph_lapscope() {  # SHOT
+  local shot=$1 window
+  case "$shot" in /*) ;; *) shot="$(pwd)/$shot" ;; esac
+  mkdir -p "$(dirname "$shot")"
+  window=$(lapscope_xwindow)
+  import -window "${window:-root}" "$shot"
+  echo "screenshot: $shot"
+  kill "$player" "$lapscope" 2>/dev/null || true
+}
