@@ -501,6 +501,18 @@ void StatusBarSink::DrawPartText(int part, const RECT& rect) {
   DrawStatusPartText(back_.dc, rect, text, textInset_, textWay_);
 }
 
+// The gauge draws itself into `dc`, its client area placed on `at` and clipped to it.
+static void PrintGauge(HWND control, HDC dc, const RECT& at) {
+  HRGN piece = CreateRectRgn(at.left, at.top, at.right, at.bottom);
+  SelectClipRgn(dc, piece);
+  POINT origin;
+  SetViewportOrgEx(dc, at.left, at.top, &origin);
+  SendMessageW(control, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+  SetViewportOrgEx(dc, origin.x, origin.y, nullptr);
+  SelectClipRgn(dc, nullptr);
+  if (piece) DeleteObject(piece);
+}
+
 // The kept picture of the gauge in the state it is to show, drawn by the gauge now if none is
 // kept: its slot in the gauge's looks, or -1 when no picture can be kept.
 int StatusBarSink::GaugeLook(Gauge gauge, int width, int height) {
@@ -540,15 +552,7 @@ int StatusBarSink::GaugeLook(Gauge gauge, int width, int height) {
   looks.next = (slot + 1) % looks.slots;
   looks.keys[slot] = key;
   HandOverHidden(0, GaugeBit(gauge));
-  HDC dc = looks.surface.dc;
-  HRGN piece = CreateRectRgn(0, slot * height, width, slot * height + height);
-  SelectClipRgn(dc, piece);
-  POINT origin;
-  SetViewportOrgEx(dc, 0, slot * height, &origin);
-  SendMessageW(control, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
-  SetViewportOrgEx(dc, origin.x, origin.y, nullptr);
-  SelectClipRgn(dc, nullptr);
-  if (piece) DeleteObject(piece);
+  PrintGauge(control, looks.surface.dc, RECT{0, slot * height, width, slot * height + height});
   return slot;
 }
 
@@ -609,13 +613,7 @@ void StatusBarSink::ShowFrame(uint32_t parts, uint32_t gauges) {
              SRCCOPY);
     } else {
       HandOverHidden(0, GaugeBit(gauge));
-      SetRectRgn(piece, rect.left, rect.top, rect.right, rect.bottom);
-      SelectClipRgn(back_.dc, piece);
-      POINT origin;
-      SetViewportOrgEx(back_.dc, rect.left, rect.top, &origin);
-      SendMessageW(control, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(back_.dc), PRF_CLIENT);
-      SetViewportOrgEx(back_.dc, origin.x, origin.y, nullptr);
-      SelectClipRgn(back_.dc, nullptr);
+      PrintGauge(control, back_.dc, rect);
     }
     SetRectRgn(piece, rect.left, rect.top, rect.right, rect.bottom);
     CombineRgn(frame, frame, piece, RGN_OR);
