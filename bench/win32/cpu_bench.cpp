@@ -13,6 +13,8 @@
 //        3 rounds, the Lapscope.exe beside this program; OTHER.EXE, another build to compare
 //        with, takes a turn of its own in every round)
 //        cpu_bench --reader   (the minimal reader; started by the benchmark)
+//        cpu_bench --race SECONDS   (only publishes the busy race, for a program started apart
+//        to be watched under a profiler)
 #include <windows.h>
 #include <commctrl.h>
 #include <mmsystem.h>
@@ -297,6 +299,21 @@ void Publish(uint8_t* view, const TelemetryBlock& block) {
   Published += 1;
 }
 
+// Publishes the race 100 times a second until `stop` is set.
+void PublishRace(uint8_t* view, const std::atomic<bool>& stop) {
+  timeBeginPeriod(1);
+  uint32_t counter = 2, step = 0;
+  const ULONGLONG start = GetTickCount64();
+  while (!stop) {
+    Publish(view, RaceBlock(counter++, step++));
+    // 100 a second on average, whatever a single sleep lasts.
+    const ULONGLONG due = start + step * (1000 / kUpdatesPerSecond);
+    const ULONGLONG now = GetTickCount64();
+    if (due > now) Sleep(DWORD(due - now));
+  }
+  timeEndPeriod(1);
+}
+
 // ---- Report ------------------------------------------------------------------------------
 
 double Median(std::vector<double> values) {
@@ -370,10 +387,11 @@ void Compare(const char* mode, const std::wstring& lapscope, const std::wstring&
 
 int wmain(int argc, wchar_t** argv) {
   if (argc > 1 && std::wcscmp(argv[1], L"--reader") == 0) return RunReader();
-  const int seconds = argc > 1 ? _wtoi(argv[1]) : 10;
+  const bool raceOnly = argc > 2 && std::wcscmp(argv[1], L"--race") == 0;
+  const int seconds = raceOnly ? _wtoi(argv[2]) : argc > 1 ? _wtoi(argv[1]) : 10;
   const int rounds = argc > 2 ? _wtoi(argv[2]) : 3;
   if (seconds <= 0 || rounds <= 0) {
-    std::fprintf(stderr, "usage: cpu_bench [SECONDS [ROUNDS [LAPSCOPE.EXE [OTHER.EXE]]]]\n");
+    std::fprintf(stderr, "usage: cpu_bench [SECONDS [ROUNDS [LAPSCOPE.EXE [OTHER.EXE]]]] | --race SECONDS\n");
     return 2;
   }
   const std::wstring other = argc > 4 ? argv[4] : L"";
@@ -394,6 +412,15 @@ int wmain(int argc, wchar_t** argv) {
     std::fprintf(stderr, "cpu_bench: cannot create the shared memory\n");
     return 1;
   }
+  if (raceOnly) {
+    std::atomic<bool> stop{false};
+    std::thread writer([&] { PublishRace(view, stop); });
+    Sleep(DWORD(seconds) * 1000);
+    stop = true;
+    writer.join();
+    std::printf("published %u updates\n", unsigned(Published));
+    return 0;
+  }
   FindSharedProcesses();
   if (ServerProcess.empty()) std::fprintf(stderr, "cpu_bench: the wineserver's CPU cannot be read\n");
   std::printf("CPU in turns of %d s, %d rounds, SuspendPeriod %u ms; each figure is the process plus its "
@@ -405,19 +432,7 @@ int wmain(int argc, wchar_t** argv) {
   Compare("idle, attached to a block that never changes", lapscope, other, seconds, rounds, 1.2);
 
   std::atomic<bool> stop{false};
-  std::thread writer([&] {
-    timeBeginPeriod(1);
-    uint32_t counter = 2, step = 0;
-    const ULONGLONG start = GetTickCount64();
-    while (!stop) {
-      Publish(view, RaceBlock(counter++, step++));
-      // 100 a second on average, whatever a single sleep lasts.
-      const ULONGLONG due = start + step * (1000 / kUpdatesPerSecond);
-      const ULONGLONG now = GetTickCount64();
-      if (due > now) Sleep(DWORD(due - now));
-    }
-    timeEndPeriod(1);
-  });
+  std::thread writer([&] { PublishRace(view, stop); });
   WarmUpSeconds = 8;
   Compare("busy, a race published 100 times a second", lapscope, other, seconds, rounds, 2.0);
   stop = true;

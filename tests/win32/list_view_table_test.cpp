@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "list_view_reading.h"
 #include "resource.h"
@@ -325,6 +326,122 @@ TEST_F(ListViewTableTest, WidthsStayExactAfterRowsGoAndTheUserResizes) {
   AddRaceRow(&table, 9);
   SetRaceCell(&table, 9, u"Map Name", u"Tiny");
   ExpectAllWidthsExact("after the user resized the column");
+}
+
+// ---- Drawing after column changes ---------------------------------------------------------
+
+// Handles every message that waits, paints included.
+void PumpPaints() {
+  MSG message;
+  for (int pass = 0; pass < 3; ++pass) {
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+    Sleep(5);
+  }
+}
+
+// The list view's pixels (header included) as its window holds them, read through the parent.
+std::vector<uint32_t> PixelsOf(HWND list) {
+  RECT r;
+  GetClientRect(list, &r);
+  POINT origin{0, 0};
+  MapWindowPoints(list, GetParent(list), &origin, 1);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = r.right;
+  info.bmiHeader.biHeight = -r.bottom;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HDC window = GetDCEx(GetParent(list), nullptr, DCX_CACHE);
+  HDC memory = CreateCompatibleDC(window);
+  HBITMAP bitmap = CreateDIBSection(window, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  std::vector<uint32_t> pixels;
+  if (bitmap) {
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, r.right, r.bottom, window, origin.x, origin.y, SRCCOPY);
+    GdiFlush();
+    const uint32_t* p = static_cast<const uint32_t*>(bits);
+    pixels.assign(p, p + size_t(r.right) * size_t(r.bottom));
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+  }
+  DeleteDC(memory);
+  ReleaseDC(GetParent(list), window);
+  return pixels;
+}
+
+class ColumnDrawingTest : public ListViewTableTest {
+ protected:
+  void SetUp() override {
+    ListViewTableTest::SetUp();
+    ShowWindow(parent, SW_SHOWNOACTIVATE);
+    table.InsertColumn(0, u"Race", true);
+    for (int race = 1; race <= 4; ++race) table.AppendRow(u"1", race);
+    table.FitColumn(0);
+    PumpPaints();
+  }
+  // A new column at `position` with a cell in each row, fitted, as a checkpoint writes it.
+  void AddColumn(int position, const char16_t* title, const char16_t* cell) {
+    table.InsertColumn(position, title, false);
+    for (int row = 0; row < table.RowCount(); ++row) table.SetCell(row, position, cell);
+    table.FitColumn(position);
+  }
+  // Once the paints are done, the screen must be what a full redraw gives.
+  void ExpectFullRedrawLooksTheSame(const char* after) {
+    PumpPaints();
+    const std::vector<uint32_t> shown = PixelsOf(list);
+    ASSERT_FALSE(shown.empty());
+    RedrawWindow(list, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    const std::vector<uint32_t> redrawn = PixelsOf(list);
+    ASSERT_EQ(shown.size(), redrawn.size());
+    RECT r;
+    GetClientRect(list, &r);
+    for (size_t i = 0; i < shown.size(); ++i) {
+      if (shown[i] == redrawn[i]) continue;
+      ADD_FAILURE() << "after " << after << ": pixel (" << i % size_t(r.right) << ", " << i / size_t(r.right)
+                    << ") is " << std::hex << shown[i] << ", a full redraw gives " << redrawn[i];
+      return;
+    }
+  }
+};
+
+TEST_F(ColumnDrawingTest, ColumnChangesLookLikeAFullRedraw) {
+  AddColumn(1, u"Sector 1", u"0:12.345");
+  ExpectFullRedrawLooksTheSame("a column added at the end");
+
+  AddColumn(1, u"First", u"a much longer text than any other");
+  ExpectFullRedrawLooksTheSame("a column added before the others");
+
+  // A cell changed behind the table's back waits to be drawn while a column right of it changes.
+  LVITEMW item{};
+  item.iSubItem = 2;
+  item.pszText = const_cast<wchar_t*>(L"9:99.999");
+  SendMessageW(list, LVM_SETITEMTEXTW, 3, reinterpret_cast<LPARAM>(&item));
+  AddColumn(3, u"CP 1", u"1:00.000");
+  ExpectFullRedrawLooksTheSame("a change that waited before a column change");
+
+  // Shorter texts narrow column 1: everything right of it moves left.
+  for (int row = 0; row < table.RowCount(); ++row) table.SetCell(row, 1, u"x");
+  table.FitColumn(1);
+  ExpectFullRedrawLooksTheSame("a column narrowed");
+
+  // A checkpoint's columns, drawn together.
+  table.HoldColumnDrawing();
+  AddColumn(4, u"Sector 2", u"0:10.000");
+  AddColumn(5, u"CP 2", u"1:10.000");
+  table.ReleaseColumnDrawing();
+  ExpectFullRedrawLooksTheSame("columns drawn together");
+
+  // Enough columns to scroll, the view scrolled right, then columns added on both sides of it.
+  for (int column = 6; column < 30; ++column) AddColumn(column, u"Column", u"0:00.000");
+  ExpectFullRedrawLooksTheSame("columns beyond the right edge");
+  SendMessageW(list, LVM_SCROLL, 400, 0);
+  ExpectFullRedrawLooksTheSame("a scroll");
+  AddColumn(2, u"Left of the view", u"0:01.000");
+  ExpectFullRedrawLooksTheSame("a column added left of the view");
+  AddColumn(table.ColumnCount(), u"Last", u"0:02.000");
+  table.FitAllColumns();
+  ExpectFullRedrawLooksTheSame("every column fitted");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "shell/settings.h"
 #include "shell/win32/app.h"
 #include "shell/win32/main_window.h"
+#include "table/win32/list_view_table.h"
 
 bool WaitingTextPending = true;
 
@@ -41,7 +42,10 @@ bool PollTelemetry(TelemetryLink& link, SnapshotPair& pair) {
   }
   // A view mapped in an earlier cycle. A copy torn on every try waits for the next cycle.
   if (!TakeConsistentCopy(link.view, pair.current)) return false;
+  // A checkpoint may add and fit several columns: they are drawn together.
+  RaceTableView.HoldColumnDrawing();
   ProcessSnapshot(pair);
+  RaceTableView.ReleaseColumnDrawing();
   return true;
 }
 

@@ -24,6 +24,109 @@ void SetWidth(HWND listView, int column, int width) {
 
 }  // namespace
 
+// ---- What a change of columns leaves to be drawn again --------------------------------
+
+void ColumnChange::Begin(HWND listView, int first) {
+  Forget();
+  listView_ = listView;
+  header_ = Header(listView);
+  listPending_ = CreateRectRgn(0, 0, 0, 0);
+  headerPending_ = CreateRectRgn(0, 0, 0, 0);
+  if (!listPending_ || !headerPending_ || !header_) {
+    Forget();
+    return;
+  }
+  GetUpdateRgn(listView_, listPending_, FALSE);
+  GetUpdateRgn(header_, headerPending_, FALSE);
+  GetClientRect(listView_, &client_);
+  headerAt_ = HeaderPlace();
+  from_ = LeftEdge(first);
+}
+
+void ColumnChange::Widen(int first) {
+  if (Active()) from_ = std::min(from_, LeftEdge(first));
+}
+
+void ColumnChange::Done() {
+  if (!Active()) return;
+  RECT client;
+  GetClientRect(listView_, &client);
+  const POINT headerAt = HeaderPlace();
+  // Columns that now end left of where the change began leave empty table there.
+  int from = std::min(from_, LeftEdge(-1));
+  if (!EqualRect(&client, &client_) || headerAt.x != headerAt_.x || headerAt.y != headerAt_.y) from = client.left;
+  Leave(listView_, listPending_, RECT{from, client.top, client.right, client.bottom});
+  RECT inHeader{from, 0, client.right, 0};
+  MapWindowPoints(listView_, header_, reinterpret_cast<POINT*>(&inHeader), 2);
+  RECT headerClient;
+  GetClientRect(header_, &headerClient);
+  inHeader.top = headerClient.top;
+  inHeader.bottom = headerClient.bottom;
+  inHeader.right = std::max(inHeader.right, headerClient.right);
+  Leave(header_, headerPending_, inHeader);
+  Forget();
+}
+
+void ColumnChange::Forget() {
+  if (listPending_) DeleteObject(listPending_);
+  if (headerPending_) DeleteObject(headerPending_);
+  listPending_ = headerPending_ = nullptr;
+  listView_ = header_ = nullptr;
+}
+
+POINT ColumnChange::HeaderPlace() const {
+  POINT at{0, 0};
+  MapWindowPoints(header_, listView_, &at, 1);
+  return at;
+}
+
+// The left edge of column `first` in the list view's client area; the right end of the
+// columns when there is no such column (or for -1).
+int ColumnChange::LeftEdge(int first) const {
+  const int count = static_cast<int>(SendMessageW(header_, HDM_GETITEMCOUNT, 0, 0));
+  if (first < 0) first = count;
+  RECT item{};
+  if (count <= 0 || !SendMessageW(header_, HDM_GETITEMRECT, std::min(first, count - 1), reinterpret_cast<LPARAM>(&item)))
+    return 0;
+  return HeaderPlace().x + (first < count ? item.left : item.right);
+}
+
+// Nothing but what waited before and `changed` is left to draw in `window`.
+void ColumnChange::Leave(HWND window, HRGN pending, const RECT& changed) {
+  RedrawWindow(window, nullptr, nullptr, RDW_VALIDATE | RDW_NOCHILDREN);
+  RedrawWindow(window, nullptr, pending, RDW_INVALIDATE | RDW_ERASE | RDW_NOCHILDREN);
+  if (changed.right > changed.left && changed.bottom > changed.top)
+    RedrawWindow(window, &changed, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_NOCHILDREN);
+}
+
+// ---- The list view's own drawing around column changes ---------------------------------
+
+// Column changes are made with the list view's redrawing off: otherwise each one redraws its
+// scroll bar, a few milliseconds under Wine.
+void ListViewTable::StartColumnChange(int first) {
+  if (change_.Active()) {
+    change_.Widen(first);
+    return;
+  }
+  change_.Begin(listView, first);
+  SendMessageW(listView, WM_SETREDRAW, FALSE, 0);
+  redrawOff_ = true;
+}
+
+void ListViewTable::EndColumnChange() {
+  if (holding_ || !redrawOff_) return;
+  redrawOff_ = false;
+  SendMessageW(listView, WM_SETREDRAW, TRUE, 0);
+  change_.Done();
+}
+
+void ListViewTable::HoldColumnDrawing() { holding_ = true; }
+
+void ListViewTable::ReleaseColumnDrawing() {
+  holding_ = false;
+  EndColumnChange();
+}
+
 int ListViewTable::ColumnCount() {
   HWND header = Header(listView);
   if (!header) return 0;
@@ -41,7 +144,9 @@ int ListViewTable::InsertColumn(int position, const char16_t* title, bool leftAl
   column.cx = 0;
   column.pszText = Wide(title);
   column.iSubItem = position;
+  StartColumnChange(position);
   int at = static_cast<int>(SendMessageW(listView, LVM_INSERTCOLUMNW, position, reinterpret_cast<LPARAM>(&column)));
+  EndColumnChange();
   if (at >= 0 && at <= static_cast<int>(fits_.size())) fits_.insert(fits_.begin() + at, ColumnFit{});
   return at;
 }
@@ -286,8 +391,9 @@ uint32_t ListViewTable::RowId(int row) {
   return static_cast<uint32_t>(SendMessageW(listView, LVM_MAPINDEXTOID, row, 0));
 }
 
+// The marks change no title: the header is left alone.
 void ListViewTable::RepaintRows() {
-  if (listView) InvalidateRect(listView, nullptr, FALSE);
+  if (listView) RedrawWindow(listView, nullptr, nullptr, RDW_INVALIDATE | RDW_NOCHILDREN);
 }
 
 // The list view's own measurement of columns first to last: for each the title fit and the
@@ -295,7 +401,7 @@ void ListViewTable::RepaintRows() {
 // fitted to its title all the remaining width of the control.
 void ListViewTable::FullFit(int first, int last) {
   const int columns = ColumnCount();
-  SendMessageW(listView, WM_SETREDRAW, FALSE, 0);
+  StartColumnChange(first);
   LVCOLUMNW temporary{};
   bool inserted =
       SendMessageW(listView, LVM_INSERTCOLUMNW, columns, reinterpret_cast<LPARAM>(&temporary)) == columns;
@@ -319,8 +425,7 @@ void ListViewTable::FullFit(int first, int last) {
     }
   }
   SendMessageW(listView, LVM_DELETECOLUMN, columns, 0);
-  SendMessageW(listView, WM_SETREDRAW, TRUE, 0);
-  RedrawWindow(listView, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+  EndColumnChange();
 }
 
 void ListViewTable::FitAllColumns() {
