@@ -361,6 +361,15 @@ TEST_F(StatusDrawing, WritesThatChangeNothingDrawNothing) {
   for (int p : Paints) EXPECT_EQ(p, 0);
   for (int p : Prints) EXPECT_EQ(p, 0);
 
+  // Another writer moved the thumb and set a read-out's tip: the sink's next writes of the
+  // values it wrote before put them back.
+  SendMessageW(SteeringGauge, TBM_SETPOS, TRUE, 40);
+  StatusBarView.SetSteering(-85, 0, -85);
+  EXPECT_EQ(SendMessageW(SteeringGauge, TBM_GETPOS, 0, 0), -85);
+  SendMessageW(StatusBar, SB_SETTIPTEXTW, 4, reinterpret_cast<LPARAM>(L"elsewhere"));
+  StatusBarView.SetPartTexts(4, u"0:00.100", u"\t0:00.100");
+  EXPECT_EQ(StatusTip(4), L"0:00.100");
+
   // The waiting text goes straight to part 0; an empty game state must still replace it.
   SendMessageW(StatusBar, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(L"Waiting for the game..."));
   SendMessageW(StatusBar, SB_SETTIPTEXTW, 0, reinterpret_cast<LPARAM>(L"Waiting for the game..."));

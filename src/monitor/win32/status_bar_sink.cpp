@@ -180,6 +180,17 @@ bool KeepsLook(int watched, UINT message) {
   return false;
 }
 
+// The messages that set the values the sink writes: tips, texts, trackbar and progress
+// positions.
+bool SetsValues(int watched, UINT message) {
+  if (watched == kWatchBar)
+    return message == SB_SETTEXTA || message == SB_SETTEXTW || message == SB_SETTIPTEXTA || message == SB_SETTIPTEXTW;
+  if (watched == kWatchSteering)
+    return message == TBM_SETPOS || message == TBM_SETSELSTART || message == TBM_SETSELEND || message == TBM_SETSEL ||
+           message == TBM_CLEARSEL;
+  return message == PBM_SETPOS || message == PBM_DELTAPOS || message == PBM_STEPIT;
+}
+
 }  // namespace
 
 void StatusBarSink::BeforeOtherMessage(int watched, UINT message) {
@@ -196,6 +207,12 @@ void StatusBarSink::BeforeOtherMessage(int watched, UINT message) {
   else
     HandOver(waitingParts_, waitingGauges_);
   if (!keepsLook) ++look_;
+  // What the sink knows the tips and the trackbar hold is read again after anybody else may
+  // have set them.
+  if (!keepsLook || SetsValues(watched, message)) {
+    if (watched == kWatchBar) tipsKnown_ = 0;
+    if (watched == kWatchSteering) steeringKnown_ = false;
+  }
 }
 
 namespace {
@@ -283,11 +300,13 @@ void StatusBarSink::FollowControls() {
     if (timerOn_) KillTimer(timerOn_, kFrameTimer);  // fails, harmlessly, when its window is gone
     timerOn_ = nullptr;
     changedParts_ = waitingParts_ = 0;
+    tipsKnown_ = 0;
   }
   for (int i = 0; i < kWatchedCount; ++i) {
     if (bound_[i] == controls[i]) continue;
     if (bound_[i] && IsWindow(bound_[i])) Unwatch(bound_[i]);
     if (controls[i]) Watch(controls[i], i);
+    if (i == kWatchSteering) steeringKnown_ = false;
     if (i != kWatchBar) {
       const uint32_t bit = 1u << (i - kWatchSteering);
       changedGauges_ &= ~bit;
@@ -668,8 +687,18 @@ void StatusBarSink::SetPartTexts(int part, const char16_t* tip, const char16_t* 
   Sending own(sending_);
   const wchar_t* wideTip = reinterpret_cast<const wchar_t*>(tip);
   const wchar_t* wideText = reinterpret_cast<const wchar_t*>(text);
-  if (!TipHolds(part, wideTip)) SendMessageW(statusBar, SB_SETTIPTEXTW, part, reinterpret_cast<LPARAM>(wideTip));
-  const bool waiting = (waitingParts_ & (1u << part)) != 0;
+  const uint32_t bit = 1u << part;
+  const bool tipKnown = (tipsKnown_ & bit) != 0;
+  if (tipKnown ? std::wcscmp(tipText_[part], wideTip) != 0 : !TipHolds(part, wideTip))
+    SendMessageW(statusBar, SB_SETTIPTEXTW, part, reinterpret_cast<LPARAM>(wideTip));
+  // Kept when it fits whole, so that the next write is compared here instead of read back.
+  if (std::wcslen(wideTip) < 256) {
+    std::wcscpy(tipText_[part], wideTip);
+    tipsKnown_ |= bit;
+  } else {
+    tipsKnown_ &= ~bit;
+  }
+  const bool waiting = (waitingParts_ & bit) != 0;
   if (waiting ? std::wcscmp(partText_[part], wideText) == 0 : TextHolds(part, wideText)) return;
   std::wcsncpy(partText_[part], wideText, 255);
   partText_[part][255] = 0;
@@ -684,13 +713,20 @@ void StatusBarSink::SetSteering(int selStart, int selEnd, int position) {
   if (!steering) return;
   FollowControls();
   Sending own(sending_);
-  if (SendMessageW(steering, TBM_GETSELSTART, 0, 0) == selStart &&
-      SendMessageW(steering, TBM_GETSELEND, 0, 0) == selEnd &&
-      SendMessageW(steering, TBM_GETPOS, 0, 0) == position)
-    return;
+  const int wanted[3] = {selStart, selEnd, position};
+  if (!steeringKnown_) {
+    steering_[0] = static_cast<int>(SendMessageW(steering, TBM_GETSELSTART, 0, 0));
+    steering_[1] = static_cast<int>(SendMessageW(steering, TBM_GETSELEND, 0, 0));
+    steering_[2] = static_cast<int>(SendMessageW(steering, TBM_GETPOS, 0, 0));
+    steeringKnown_ = true;
+  }
+  if (std::equal(wanted, wanted + 3, steering_)) return;
   SendMessageW(steering, TBM_SETSELSTART, FALSE, selStart);
   SendMessageW(steering, TBM_SETSELEND, FALSE, selEnd);
   SendMessageW(steering, TBM_SETPOS, FALSE, position);
+  // As asked, even where the trackbar clamped a value: the next write of the same values
+  // would leave it as it is.
+  std::copy(wanted, wanted + 3, steering_);
   Changed(0, GaugeBit(Gauge::Steering));
 }
 
@@ -700,6 +736,7 @@ void StatusBarSink::ClearSteering() {
   Sending own(sending_);
   SendMessageW(steering, TBM_CLEARSEL, FALSE, 0);
   SendMessageW(steering, TBM_SETPOS, FALSE, 0);
+  steeringKnown_ = false;
   Changed(0, GaugeBit(Gauge::Steering));
 }
 

@@ -26,8 +26,10 @@
 //   reads, draws or sets them (a paint when uncovered, SB_GETTEXTW from another program, a
 //   text another writer sets), so every control answers and draws the latest values. Tips
 //   draw nothing until shown and are set at once; so are the trackbar's values, which it takes
-//   without drawing. Anything else sent to them (a new size, font, colour ...) makes the
-//   kept pictures be drawn anew.
+//   without drawing. The tips and trackbar values the sink set last are kept, so that a write
+//   that changes nothing asks the control nothing, until anybody else sends the control a
+//   message that may set them. Anything else sent to them (a new size, font, colour ...)
+//   makes the kept pictures be drawn anew.
 
 // A 32-bit top-down bitmap selected into a memory device context, its pixels at hand.
 struct Surface {
@@ -99,6 +101,10 @@ class StatusBarSink : public StatusSink {
   uint32_t waitingParts_ = 0;   // parts and progress bars whose control does not hold its value yet
   uint32_t waitingGauges_ = 0;
   wchar_t partText_[kStatusPartCount][256] = {};  // the latest text of each waiting part
+  uint32_t tipsKnown_ = 0;      // parts whose tip is known to be tipText_ (set by the sink since anyone else)
+  wchar_t tipText_[kStatusPartCount][256] = {};
+  bool steeringKnown_ = false;  // the trackbar holds steering_ (selection start, end, position)
+  int steering_[3] = {};
   int progress_[3] = {};                          // the latest position of each waiting progress bar
   Surface back_;                // the status bar's pixels as the frames drew them
   Surface empty_;               // the status bar with every read-out part empty
