@@ -283,8 +283,22 @@ TEST_F(StatusDrawing, EveryFrameLooksLikeAFullRedraw) {
   EXPECT_EQ(Prints[kBar], 0) << "the status bar drew its own texts after the resize";
   ExpectFullRedrawLooksTheSame("more updates after the resize");
 
+  // Parts of other widths (as another density gives them): the texts move with their parts.
+  int edges[kStatusPartCount + 1];
+  const int partCount = static_cast<int>(SendMessageW(StatusBar, SB_GETPARTS, kStatusPartCount + 1,
+                                                      reinterpret_cast<LPARAM>(edges)));
+  ASSERT_GT(partCount, kPartSpeed);
+  for (int part = 0; part < partCount; ++part) {
+    if (edges[part] > 0) edges[part] = edges[part] * 9 / 10;
+  }
+  SendMessageW(StatusBar, SB_SETPARTS, partCount, reinterpret_cast<LPARAM>(edges));
+  Pump(50);
+  Burst(71, 80);
+  ASSERT_TRUE(DrawStatusFrame());
+  ExpectFullRedrawLooksTheSame("narrower parts");
+
   // The game enters its menus: every part and gauge is emptied in one frame.
-  pair.current = RaceUpdate(71);
+  pair.current = RaceUpdate(81);
   WriteI32(pair.current, kOffGameState, kGameMenus);
   ProcessSnapshot(pair);
   ASSERT_TRUE(DrawStatusFrame());

@@ -556,9 +556,11 @@ int StatusBarSink::GaugeLook(Gauge gauge, int width, int height) {
   // progress bar (the bar itself holds it unless it waits).
   int64_t key;
   if (gauge == Gauge::Steering) {
-    const int64_t pos = static_cast<int32_t>(SendMessageW(control, TBM_GETPOS, 0, 0));
-    const int64_t from = static_cast<int32_t>(SendMessageW(control, TBM_GETSELSTART, 0, 0));
-    const int64_t to = static_cast<int32_t>(SendMessageW(control, TBM_GETSELEND, 0, 0));
+    // The values the sink set stand for the state they put the trackbar in.
+    const bool known = steeringKnown_;
+    const int64_t pos = known ? steering_[2] : static_cast<int32_t>(SendMessageW(control, TBM_GETPOS, 0, 0));
+    const int64_t from = known ? steering_[0] : static_cast<int32_t>(SendMessageW(control, TBM_GETSELSTART, 0, 0));
+    const int64_t to = known ? steering_[1] : static_cast<int32_t>(SendMessageW(control, TBM_GETSELEND, 0, 0));
     key = (pos & 0x1FFFFF) << 42 | (from & 0x1FFFFF) << 21 | (to & 0x1FFFFF);
   } else {
     key = (waitingGauges_ & GaugeBit(gauge)) ? progress_[GaugeIndex(gauge)]
@@ -575,6 +577,23 @@ int StatusBarSink::GaugeLook(Gauge gauge, int width, int height) {
   return slot;
 }
 
+// Where the parts and the gauges are, asked again whenever the status bar or a gauge may have
+// been moved, resized or given other parts (every such message changes the look).
+const StatusBarSink::Layout& StatusBarSink::CurrentLayout() {
+  if (layout_.look == look_) return layout_;
+  layout_ = Layout{};
+  layout_.look = look_;
+  layout_.partCount = static_cast<int>(SendMessageW(statusBar, SB_GETPARTS, 0, 0));
+  for (int part = 0; part < kStatusPartCount && part < layout_.partCount; ++part) {
+    if (SendMessageW(statusBar, SB_GETRECT, part, reinterpret_cast<LPARAM>(&layout_.parts[part])))
+      layout_.shownParts |= 1u << part;
+  }
+  for (Gauge gauge : kGauges) {
+    if (GaugeRect(GaugeWindow(gauge), layout_.gauges[GaugeIndex(gauge)])) layout_.shownGauges |= GaugeBit(gauge);
+  }
+  return layout_;
+}
+
 // Draws the changed parts and gauges into the back buffer, then copies exactly those pieces
 // to the screen. Every other pixel of the back buffer may be stale and is never copied.
 void StatusBarSink::ShowFrame(uint32_t parts, uint32_t gauges) {
@@ -589,20 +608,22 @@ void StatusBarSink::ShowFrame(uint32_t parts, uint32_t gauges) {
     return;
   }
   Sending own(sending_);
+  const Layout& layout = CurrentLayout();
   RECT rect;
   if (parts) {
-    const int partCount = static_cast<int>(SendMessageW(statusBar, SB_GETPARTS, 0, 0));
     const bool drawsTexts = TextsDrawable(back_.width, back_.height);
     uint32_t slowParts = 0;
     for (int part = 0; part < kStatusPartCount; ++part) {
-      if (!(parts & (1u << part)) || !SendMessageW(statusBar, SB_GETRECT, part, reinterpret_cast<LPARAM>(&rect)))
-        continue;
+      const uint32_t bit = 1u << part;
+      if (!(parts & bit) || !(layout.shownParts & bit)) continue;
+      rect = layout.parts[part];
       SetRectRgn(piece, rect.left, rect.top, rect.right, rect.bottom);
       CombineRgn(frame, frame, piece, RGN_OR);
       // The status bar draws the size grip over the parts that reach into its corner, and
-      // the last part's border differs.
-      const bool plainText = HIWORD(SendMessageW(statusBar, SB_GETTEXTLENGTHW, part, 0)) == 0;
-      if (drawsTexts && part < partCount - 1 && rect.right <= gripLeft_ && plainText && (plainParts_ & (1u << part))) {
+      // the last part's border differs. A waiting text is the sink's, of drawing type 0.
+      const bool plainText =
+          (waitingParts_ & bit) || HIWORD(SendMessageW(statusBar, SB_GETTEXTLENGTHW, part, 0)) == 0;
+      if (drawsTexts && part < layout.partCount - 1 && rect.right <= gripLeft_ && plainText && (plainParts_ & bit)) {
         DrawPartText(part, rect);
       } else {
         slowParts |= 1u << part;
@@ -618,13 +639,15 @@ void StatusBarSink::ShowFrame(uint32_t parts, uint32_t gauges) {
   }
   // The status bar never draws under its gauges.
   for (Gauge gauge : kGauges) {
-    if (!GaugeRect(GaugeWindow(gauge), rect)) continue;
+    if (!(layout.shownGauges & GaugeBit(gauge))) continue;
+    rect = layout.gauges[GaugeIndex(gauge)];
     SetRectRgn(piece, rect.left, rect.top, rect.right, rect.bottom);
     CombineRgn(frame, frame, piece, RGN_DIFF);
   }
   for (Gauge gauge : kGauges) {
     HWND control = GaugeWindow(gauge);
-    if (!(gauges & GaugeBit(gauge)) || !GaugeRect(control, rect)) continue;
+    if (!(gauges & GaugeBit(gauge)) || !(layout.shownGauges & GaugeBit(gauge))) continue;
+    rect = layout.gauges[GaugeIndex(gauge)];
     const int width = rect.right - rect.left, height = rect.bottom - rect.top;
     const int slot = GaugeLook(gauge, width, height);
     if (slot >= 0) {

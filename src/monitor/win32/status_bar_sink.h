@@ -75,7 +75,17 @@ class StatusBarSink : public StatusSink {
     int64_t keys[kMaxLooks] = {};
   };
 
+  // Where the parts and shown gauges are in the status bar's client area.
+  struct Layout {
+    unsigned look = 0;  // the look generation they were asked in
+    int partCount = 0;
+    uint32_t shownParts = 0, shownGauges = 0;
+    RECT parts[kStatusPartCount] = {};
+    RECT gauges[3] = {};
+  };
+
   HWND GaugeWindow(Gauge gauge) const;
+  const Layout& CurrentLayout();
   bool TipHolds(int part, const wchar_t* tip) const;
   bool TextHolds(int part, const wchar_t* text) const;
   void FollowControls();
@@ -118,6 +128,7 @@ class StatusBarSink : public StatusSink {
   HDC fontIn_ = nullptr;
   HGDIOBJ fontBefore_ = nullptr;
   GaugeLooks looks_[3];
+  Layout layout_;
 };
 
 // The one status display of the program; the main window binds it to its controls.
