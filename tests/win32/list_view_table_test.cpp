@@ -442,6 +442,12 @@ TEST_F(ColumnDrawingTest, ColumnChangesLookLikeAFullRedraw) {
   AddColumn(table.ColumnCount(), u"Last", u"0:02.000");
   table.FitAllColumns();
   ExpectFullRedrawLooksTheSame("every column fitted");
+
+  // A new text colour, set without a repaint: repainting the rows (as new marks of best times
+  // do) draws every row anew.
+  SendMessageW(list, LVM_SETTEXTCOLOR, 0, RGB(200, 0, 0));
+  table.RepaintRows();
+  ExpectFullRedrawLooksTheSame("the rows repainted");
 }
 
 }  // namespace

@@ -22,6 +22,15 @@ void SetWidth(HWND listView, int column, int width) {
   SendMessageW(listView, LVM_SETCOLUMNWIDTH, column, MAKELPARAM(width, 0));
 }
 
+// Where the rows begin in the list view's client area: below its header.
+int RowsTop(HWND listView) {
+  HWND header = Header(listView);
+  RECT r{};
+  if (!header || !(GetWindowLongPtrW(header, GWL_STYLE) & WS_VISIBLE) || !GetWindowRect(header, &r)) return 0;
+  MapWindowPoints(nullptr, listView, reinterpret_cast<POINT*>(&r), 2);
+  return std::max(0L, r.bottom);
+}
+
 }  // namespace
 
 // ---- What a change of columns leaves to be drawn again --------------------------------
@@ -55,7 +64,9 @@ void ColumnChange::Done() {
   // Columns that now end left of where the change began leave empty table there.
   int from = std::min(from_, LeftEdge(-1));
   if (!EqualRect(&client, &client_) || headerAt.x != headerAt_.x || headerAt.y != headerAt_.y) from = client.left;
-  Leave(listView_, listPending_, RECT{from, client.top, client.right, client.bottom});
+  // The rows below the header; the header draws its own part (a list view need not clip
+  // its children, and its paint would cover the header's pixels).
+  Leave(listView_, listPending_, RECT{from, RowsTop(listView_), client.right, client.bottom});
   RECT inHeader{from, 0, client.right, 0};
   MapWindowPoints(listView_, header_, reinterpret_cast<POINT*>(&inHeader), 2);
   RECT headerClient;
@@ -393,7 +404,11 @@ uint32_t ListViewTable::RowId(int row) {
 
 // The marks change no title: the header is left alone.
 void ListViewTable::RepaintRows() {
-  if (listView) RedrawWindow(listView, nullptr, nullptr, RDW_INVALIDATE | RDW_NOCHILDREN);
+  if (!listView) return;
+  RECT rows;
+  GetClientRect(listView, &rows);
+  rows.top = RowsTop(listView);
+  RedrawWindow(listView, &rows, nullptr, RDW_INVALIDATE | RDW_NOCHILDREN);
 }
 
 // The list view's own measurement of columns first to last: for each the title fit and the
