@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "list_view_reading.h"
+#include "window_pixels.h"
 #include "resource.h"
 #include "table/race_table.h"
 #include "table/sort_edit.h"
@@ -337,37 +338,6 @@ void PumpPaints() {
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
     Sleep(5);
   }
-}
-
-// The list view's pixels (header included) as its window holds them, read through the parent.
-std::vector<uint32_t> PixelsOf(HWND list) {
-  RECT r;
-  GetClientRect(list, &r);
-  POINT origin{0, 0};
-  MapWindowPoints(list, GetParent(list), &origin, 1);
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = r.right;
-  info.bmiHeader.biHeight = -r.bottom;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  HDC window = GetDCEx(GetParent(list), nullptr, DCX_CACHE);
-  HDC memory = CreateCompatibleDC(window);
-  HBITMAP bitmap = CreateDIBSection(window, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  std::vector<uint32_t> pixels;
-  if (bitmap) {
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, r.right, r.bottom, window, origin.x, origin.y, SRCCOPY);
-    GdiFlush();
-    const uint32_t* p = static_cast<const uint32_t*>(bits);
-    pixels.assign(p, p + size_t(r.right) * size_t(r.bottom));
-    SelectObject(memory, old);
-    DeleteObject(bitmap);
-  }
-  DeleteDC(memory);
-  ReleaseDC(GetParent(list), window);
-  return pixels;
 }
 
 class ColumnDrawingTest : public ListViewTableTest {

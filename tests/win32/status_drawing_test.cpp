@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "win_fixture.h"
+#include "window_pixels.h"
 #include "monitor/format.h"
 
 namespace {
@@ -54,37 +55,8 @@ TelemetryBlock RaceUpdate(uint32_t i) {
   return b;
 }
 
-// The pixels of the status bar with its gauges, as the window holds them: read through the
-// main window, since the status bar's own device context leaves its children out.
-std::vector<uint32_t> StatusBarPixels() {
-  RECT r;
-  GetClientRect(StatusBar, &r);
-  POINT origin{0, 0};
-  MapWindowPoints(StatusBar, GetParent(StatusBar), &origin, 1);
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = r.right;
-  info.bmiHeader.biHeight = -r.bottom;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  HDC window = GetDCEx(GetParent(StatusBar), nullptr, DCX_CACHE);
-  HDC memory = CreateCompatibleDC(window);
-  HBITMAP bitmap = CreateDIBSection(window, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  std::vector<uint32_t> pixels;
-  if (bitmap) {
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, r.right, r.bottom, window, origin.x, origin.y, SRCCOPY);
-    GdiFlush();
-    const uint32_t* p = static_cast<const uint32_t*>(bits);
-    pixels.assign(p, p + size_t(r.right) * size_t(r.bottom));
-    SelectObject(memory, old);
-    DeleteObject(bitmap);
-  }
-  DeleteDC(memory);
-  ReleaseDC(GetParent(StatusBar), window);
-  return pixels;
-}
+// The pixels of the status bar with its gauges, as the window holds them.
+std::vector<uint32_t> StatusBarPixels() { return PixelsOf(StatusBar); }
 
 class StatusDrawing : public ::testing::Test {
  protected:
