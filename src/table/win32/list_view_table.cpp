@@ -115,7 +115,7 @@ void ColumnChange::Leave(HWND window, HRGN pending, const RECT& changed) {
 // Column changes are made with the list view's redrawing off: otherwise each one redraws its
 // scroll bar, a few milliseconds under Wine.
 void ListViewTable::StartColumnChange(int first) {
-  if (change_.Active()) {
+  if (redrawOff_) {
     change_.Widen(first);
     return;
   }
@@ -128,7 +128,12 @@ void ListViewTable::EndColumnChange() {
   if (holding_ || !redrawOff_) return;
   redrawOff_ = false;
   SendMessageW(listView, WM_SETREDRAW, TRUE, 0);
-  change_.Done();
+  if (change_.Active()) {
+    change_.Done();
+  } else {
+    // Nothing could be noted before the change (no header, no region): all of it is drawn.
+    RedrawWindow(listView, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+  }
 }
 
 void ListViewTable::HoldColumnDrawing() { holding_ = true; }
