@@ -400,15 +400,13 @@ static const wchar_t* const kSampleTexts[] = {L"\tSample 0:12.345 Wjgy", L"Sampl
 // Whether the status bar's parts, drawn into `drawn` with the sample texts, look as the empty
 // parts with those texts drawn through DrawStatusTextW `inset` pixels inside each part.
 bool StatusBarSink::TextsMatch(const Surface& drawn, int inset, int way) {
-  const int parts = static_cast<int>(SendMessageW(statusBar, SB_GETPARTS, 0, 0));
+  const Layout& layout = CurrentLayout();
   SelectBarFont();
   bool match = true;
   int compared = 0;
-  for (int part = 0; match && part < kStatusPartCount && part < parts - 1; ++part) {
-    RECT rect;
-    if (!(plainParts_ & (1u << part)) || !SendMessageW(statusBar, SB_GETRECT, part, reinterpret_cast<LPARAM>(&rect)) ||
-        rect.right > gripLeft_)
-      continue;
+  for (int part = 0; match && part < kStatusPartCount; ++part) {
+    if (!DrawsText(layout, part)) continue;
+    const RECT& rect = layout.parts[part];
     // Drawn in the whole part, compared where the status bar shows it.
     RECT shown;
     const RECT whole{0, 0, drawn.width, drawn.height};
@@ -450,7 +448,7 @@ bool StatusBarSink::TextsDrawable(int width, int height) {
   // The size grip, drawn over whatever part reaches into the status bar's corner.
   const bool grip = (GetWindowLongPtrW(statusBar, GWL_STYLE) & SBARS_SIZEGRIP) != 0;
   gripLeft_ = grip ? width - std::max(GetSystemMetrics(SM_CXVSCROLL), height) : width;
-  const int parts = std::min(static_cast<int>(SendMessageW(statusBar, SB_GETPARTS, 0, 0)), kStatusPartCount);
+  const int parts = std::min(CurrentLayout().partCount, kStatusPartCount);
   wchar_t held[kStatusPartCount][256];
   const LONG_PTR style = GetWindowLongPtrW(statusBar, GWL_STYLE);
   SetWindowLongPtrW(statusBar, GWL_STYLE, style & ~static_cast<LONG_PTR>(WS_VISIBLE));
@@ -594,6 +592,14 @@ const StatusBarSink::Layout& StatusBarSink::CurrentLayout() {
   return layout_;
 }
 
+// Whether the sink draws the part's text itself: a shown read-out part, neither the last
+// (its border differs) nor reaching into the size grip's corner (drawn over the part).
+bool StatusBarSink::DrawsText(const Layout& layout, int part) const {
+  const uint32_t bit = 1u << part;
+  return (plainParts_ & bit) && (layout.shownParts & bit) && part < layout.partCount - 1 &&
+         layout.parts[part].right <= gripLeft_;
+}
+
 // Draws the changed parts and gauges into the back buffer, then copies exactly those pieces
 // to the screen. Every other pixel of the back buffer may be stale and is never copied.
 void StatusBarSink::ShowFrame(uint32_t parts, uint32_t gauges) {
@@ -619,11 +625,10 @@ void StatusBarSink::ShowFrame(uint32_t parts, uint32_t gauges) {
       rect = layout.parts[part];
       SetRectRgn(piece, rect.left, rect.top, rect.right, rect.bottom);
       CombineRgn(frame, frame, piece, RGN_OR);
-      // The status bar draws the size grip over the parts that reach into its corner, and
-      // the last part's border differs. A waiting text is the sink's, of drawing type 0.
+      // A waiting text is the sink's, of drawing type 0.
       const bool plainText =
           (waitingParts_ & bit) || HIWORD(SendMessageW(statusBar, SB_GETTEXTLENGTHW, part, 0)) == 0;
-      if (drawsTexts && part < layout.partCount - 1 && rect.right <= gripLeft_ && plainText && (plainParts_ & bit)) {
+      if (drawsTexts && DrawsText(layout, part) && plainText) {
         DrawPartText(part, rect);
       } else {
         slowParts |= 1u << part;

@@ -86,6 +86,7 @@ class StatusBarSink : public StatusSink {
 
   HWND GaugeWindow(Gauge gauge) const;
   const Layout& CurrentLayout();
+  bool DrawsText(const Layout& layout, int part) const;
   bool TipHolds(int part, const wchar_t* tip) const;
   bool TextHolds(int part, const wchar_t* text) const;
   void FollowControls();
