@@ -9,31 +9,11 @@
 #include <string>
 #include <thread>
 
+#include "fake_game.h"
 #include "resource.h"
 #include "win_fixture.h"
 
 namespace {
-
-// The game's side: a named mapping that a test fills and publishes into.
-struct FakeGame {
-  HANDLE mapping = nullptr;
-  uint8_t* view = nullptr;
-
-  bool Create(DWORD size, DWORD protect = PAGE_READWRITE) {
-    mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, protect, 0, size, kTelemetryMappingName);
-    if (!mapping) return false;
-    view = static_cast<uint8_t*>(MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, 0));
-    return true;
-  }
-  void Publish(const TelemetryBlock& block) {
-    // The body first, then the counter, as the game does.
-    std::memcpy(view, block.bytes, kTelemetryBlockSize);
-  }
-  ~FakeGame() {
-    if (view) UnmapViewOfFile(view);
-    if (mapping) CloseHandle(mapping);
-  }
-};
 
 TelemetryBlock RunningBlock(uint32_t counter) {
   TelemetryBlock b{};

@@ -11,9 +11,9 @@ StatusBarSink StatusBarView;
 
 namespace {
 
-// A screen shows a new picture every 16 ms or so: while changes come, the frame timer fires
-// that often, and a change waits at most that long (and one polling period, 5 ms by default,
-// until the loop sees the timer) for its frame.
+// A screen shows a new picture every 16 ms or so: while changes come, a frame is drawn that
+// often, and a change waits at most that long (and one polling period, 5 ms by default, until
+// the loop comes round) for its frame.
 constexpr UINT kFramePeriodMs = 16;
 constexpr UINT_PTR kFrameTimer = 0x4C53;
 
@@ -320,10 +320,21 @@ void StatusBarSink::FollowControls() {
 void StatusBarSink::Changed(uint32_t parts, uint32_t gauges) {
   changedParts_ |= parts;
   changedGauges_ |= gauges;
-  if (timerOn_) return;
+  if (!loopPaces_) TimeWaitingChanges();
+}
+
+void StatusBarSink::TimeWaitingChanges() {
+  if (timerOn_ || !ChangesPending()) return;
   timerOn_ = SetTimer(statusBar, kFrameTimer, kFramePeriodMs, FrameDue) ? statusBar : nullptr;
   // Without a timer the change is drawn at once rather than left behind.
   if (!timerOn_) DrawChanges();
+}
+
+// The loop comes round every polling period, so no timer is needed while it does.
+void StatusBarSink::DrawDueChanges() {
+  if (timerOn_) KillTimer(timerOn_, kFrameTimer);
+  timerOn_ = nullptr;
+  if (ChangesPending() && GetTickCount() - lastFrame_ >= kFramePeriodMs) DrawChanges();
 }
 
 // The controls take the values that wait for them. A text or position that changes makes its
@@ -694,6 +705,7 @@ void StatusBarSink::DrawChanges() {
     return;
   }
   ++frames_;
+  lastFrame_ = GetTickCount();
   if (!statusBar) return;
   RECT client{};
   GetClientRect(statusBar, &client);
