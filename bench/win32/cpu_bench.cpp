@@ -5,11 +5,13 @@
 //   idle: attached to a block that never changes;
 //   busy: attached to a race published 100 times a second (race time, speed, engine speed,
 //         steering and throttle change in every update, a checkpoint every 2 seconds, the
-//         finish and a new race every 32 seconds).
+//         finish and a new race every 32 seconds). Each program's turn is a whole race, the
+//         second it sees from the start line: its first race, which also makes the table's
+//         columns, is measured and printed apart. So every turn does the same work.
 // Each figure is the process's CPU plus its wineserver's, read from the Linux processes'
 // schedstat (nanoseconds; the times that Wine reports itself come in 10 ms ticks). The X
 // server's CPU, which the drawing also costs, is shown beside them.
-// Usage: cpu_bench [SECONDS [ROUNDS [LAPSCOPE.EXE [OTHER.EXE]]]]   (default 10 s a turn,
+// Usage: cpu_bench [SECONDS [ROUNDS [LAPSCOPE.EXE [OTHER.EXE]]]]   (default 10 s an idle turn,
 //        3 rounds, the Lapscope.exe beside this program; OTHER.EXE, another build to compare
 //        with, takes a turn of its own in every round)
 //        cpu_bench --reader   (the minimal reader; started by the benchmark)
@@ -172,9 +174,8 @@ void FindSharedProcesses() {
 
 std::atomic<uint32_t> Published{0};
 
-// CPU of a running process over `seconds`, after a short settling.
+// CPU of a running process over `seconds`.
 Turn Measure(const std::string& program, const std::string& argument, int seconds) {
-  Sleep(2000);
   const std::wstring target = FindLinuxProcess(program, argument, PrefixEnvironmentText());
   const double p0 = LinuxCpuSeconds(target), s0 = LinuxCpuSeconds(ServerProcess), x0 = LinuxCpuSeconds(XProcess);
   const uint32_t u0 = Published;
@@ -217,35 +218,40 @@ std::string Narrow(const std::wstring& text) {
 
 void PrintTurn(const char* who, const Turn& t);
 
-// While racing, each program first races this long (after the 2 s that every measurement
-// waits), measured apart as its warm-up, and then for its turn: what a program costs once it has been racing a while (Lapscope keeps a
-// picture of each gauge state it has drawn, so its first seconds cost more).
-int WarmUpSeconds = 0;
+// Set while the race is published: a program's turn is then its second race (see the top).
+bool Racing = false;
+void WaitOnTheLine();
+void StartTheRace();
 
-Turn MeasureAfterWarmUp(const std::string& program, const std::string& argument, int seconds) {
-  if (WarmUpSeconds > 0) {
-    const Turn first = Measure(program, argument, WarmUpSeconds);
-    PrintTurn("warm-up", first);
-  }
-  return Measure(program, argument, seconds);
+// A started program's turn, after 2 s of settling. `firstRace` receives its first race while racing.
+Turn MeasureTurn(const std::string& program, const std::string& argument, int seconds, Turn& firstRace) {
+  Sleep(2000);
+  if (!Racing) return Measure(program, argument, seconds);
+  const int raceSeconds = int(kStepsPerRace) / kUpdatesPerSecond;
+  StartTheRace();
+  firstRace = Measure(program, argument, raceSeconds);
+  PrintTurn("1st race", firstRace);
+  return Measure(program, argument, raceSeconds);
 }
 
-Turn MeasureLapscope(const std::wstring& exe, int seconds) {
+Turn MeasureLapscope(const std::wstring& exe, int seconds, Turn& firstRace) {
   PROCESS_INFORMATION info{};
+  if (Racing) WaitOnTheLine();
   if (!Start(exe, L"", info)) return Turn{};
   HWND main = e2e::WaitForMainWindow(info.dwProcessId);
   const std::wstring name = exe.substr(exe.find_last_of(L"\\/") + 1);
-  const Turn turn = main ? MeasureAfterWarmUp(Narrow(name), "", seconds) : Turn{};
+  const Turn turn = main ? MeasureTurn(Narrow(name), "", seconds, firstRace) : Turn{};
   Stop(info, main);
   return turn;
 }
 
-Turn MeasureReader(int seconds) {
+Turn MeasureReader(int seconds, Turn& firstRace) {
   PROCESS_INFORMATION info{};
   wchar_t self[MAX_PATH];
   GetModuleFileNameW(nullptr, self, MAX_PATH);
+  if (Racing) WaitOnTheLine();
   if (!Start(self, L"--reader", info)) return Turn{};
-  const Turn turn = MeasureAfterWarmUp("cpu_bench.exe", "--reader", seconds);
+  const Turn turn = MeasureTurn("cpu_bench.exe", "--reader", seconds, firstRace);
   TerminateProcess(info.hProcess, 0);
   Stop(info, nullptr);
   return turn;
@@ -299,12 +305,36 @@ void Publish(uint8_t* view, const TelemetryBlock& block) {
   Published += 1;
 }
 
+// Between turns the car waits on the start line of the next race, so that every program
+// attaches before its first race starts.
+enum RaceControl { kRacing, kOnTheLine, kGo };
+std::atomic<int> Control{kRacing};
+
+void WaitOnTheLine() { Control = kOnTheLine; }
+
+// The race that the car waits for starts now (returns once it has).
+void StartTheRace() {
+  Control = kGo;
+  while (Control == kGo) Sleep(1);
+}
+
 // Publishes the race 100 times a second until `stop` is set.
 void PublishRace(uint8_t* view, const std::atomic<bool>& stop) {
   timeBeginPeriod(1);
   uint32_t counter = 2, step = 0;
-  const ULONGLONG start = GetTickCount64();
+  ULONGLONG start = GetTickCount64();
   while (!stop) {
+    const int control = Control;
+    if (control != kRacing) {
+      if (step % kStepsPerRace != 0) step = (step / kStepsPerRace + 1) * kStepsPerRace;
+      if (control == kOnTheLine) {
+        Publish(view, RaceBlock(counter++, step));
+        Sleep(1000 / kUpdatesPerSecond);
+        continue;
+      }
+      start = GetTickCount64() - ULONGLONG(step) * (1000 / kUpdatesPerSecond);
+      Control = kRacing;
+    }
     Publish(view, RaceBlock(counter++, step++));
     // 100 a second on average, whatever a single sleep lasts.
     const ULONGLONG due = start + step * (1000 / kUpdatesPerSecond);
@@ -347,6 +377,12 @@ void Add(Series& series, const Turn& t, const Turn& reader) {
   if (t.updates) series.perUpdate.push_back(1e6 * t.Total() / t.updates);
 }
 
+void AddReader(Series& series, const Turn& t) {
+  if (t.Total() <= 0) return;
+  series.percent.push_back(t.Percent());
+  if (t.updates) series.perUpdate.push_back(1e6 * t.Total() / t.updates);
+}
+
 void PrintSeries(const char* who, const Series& s, const Series& reader, double target) {
   if (s.percent.empty()) return;
   std::printf("  median %-8s %.2f %%, reader %.2f %%: ratio %.2f (median of the rounds' ratios %.2f; target <= %.1f)\n",
@@ -360,27 +396,32 @@ void PrintSeries(const char* who, const Series& s, const Series& reader, double 
 void Compare(const char* mode, const std::wstring& lapscope, const std::wstring& other, int seconds, int rounds,
              double target) {
   std::printf("%s:\n", mode);
-  Series a, b, o;
+  Series a, b, o, firstA, firstB, firstO;
   for (int round = 1; round <= rounds; ++round) {
     std::printf("  round %d\n", round);
-    const Turn l = MeasureLapscope(lapscope, seconds);
+    Turn firstL, firstR, firstX;
+    const Turn l = MeasureLapscope(lapscope, seconds, firstL);
     PrintTurn("Lapscope", l);
-    const Turn r = MeasureReader(seconds);
+    const Turn r = MeasureReader(seconds, firstR);
     PrintTurn("reader", r);
     Turn x;
     if (!other.empty()) {
-      x = MeasureLapscope(other, seconds);
+      x = MeasureLapscope(other, seconds, firstX);
       PrintTurn("other", x);
     }
     Add(a, l, r);
     Add(o, x, r);
-    if (r.Total() > 0) {
-      b.percent.push_back(r.Percent());
-      if (r.updates) b.perUpdate.push_back(1e6 * r.Total() / r.updates);
-    }
+    AddReader(b, r);
+    Add(firstA, firstL, firstR);
+    Add(firstO, firstX, firstR);
+    AddReader(firstB, firstR);
   }
   PrintSeries("Lapscope", a, b, target);
   PrintSeries("other", o, b, target);
+  if (!Racing) return;
+  std::printf("  the first race (it makes the table's columns):\n");
+  PrintSeries("Lapscope", firstA, firstB, target);
+  PrintSeries("other", firstO, firstB, target);
 }
 
 }  // namespace
@@ -423,7 +464,7 @@ int wmain(int argc, wchar_t** argv) {
   }
   FindSharedProcesses();
   if (ServerProcess.empty()) std::fprintf(stderr, "cpu_bench: the wineserver's CPU cannot be read\n");
-  std::printf("CPU in turns of %d s, %d rounds, SuspendPeriod %u ms; each figure is the process plus its "
+  std::printf("CPU in idle turns of %d s and busy turns of a race, %d rounds, SuspendPeriod %u ms; each figure is the process plus its "
               "wineserver (Linux schedstat)\n",
               seconds, rounds, unsigned(TimerPeriod()));
 
@@ -433,8 +474,9 @@ int wmain(int argc, wchar_t** argv) {
 
   std::atomic<bool> stop{false};
   std::thread writer([&] { PublishRace(view, stop); });
-  WarmUpSeconds = 8;
-  Compare("busy, a race published 100 times a second", lapscope, other, seconds, rounds, 2.0);
+  Racing = true;
+  Compare("busy, a race published 100 times a second: each turn the second whole race", lapscope, other, seconds,
+          rounds, 2.0);
   stop = true;
   writer.join();
   UnmapViewOfFile(view);
