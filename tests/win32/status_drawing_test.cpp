@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "fake_game.h"
-#include "resource.h"
 #include "win_fixture.h"
 #include "window_pixels.h"
 #include "monitor/format.h"
@@ -370,44 +369,28 @@ TEST_F(StatusDrawing, WritesThatChangeNothingDrawNothing) {
   EXPECT_EQ(StatusTip(0), L"");
 }
 
-// WM_TIMER messages for the status bar (the frame timer's) that the thread takes from its queue.
-int StatusBarTimerMessages = 0;
-LRESULT CALLBACK CountStatusBarTimers(int code, WPARAM wParam, LPARAM lParam) {
-  const MSG* message = reinterpret_cast<const MSG*>(lParam);
-  if (code == HC_ACTION && wParam == PM_REMOVE && message->message == WM_TIMER && message->hwnd == StatusBar)
-    ++StatusBarTimerMessages;
-  return CallNextHookEx(nullptr, code, wParam, lParam);
-}
-
-// Runs inside the polling loop while the game publishes: first writes a read-out as a command
-// would (outside the loop's telemetry update, so it arms the frame timer), and ends the loop
-// once the game has been quiet for a while, noting whether a change still waited for its
-// frame then.
+// Ends the polling loop once the game has been quiet for a while, noting whether a change
+// still waited for its frame then.
 std::atomic<bool> GameDone{false};
-int WatchTicks = 0, QuietTicks = 0;
+int QuietTicks = 0;
 bool PendingWhenQuiet = true;
-void CALLBACK WatchTheRace(HWND, UINT, UINT_PTR, DWORD) {
-  if (++WatchTicks == 3) StatusBarView.SetPartTexts(kPartRaceTime, u"from a command", u"\tfrom a command");
+void CALLBACK QuitWhenQuiet(HWND, UINT, UINT_PTR, DWORD) {
   if (!GameDone || ++QuietTicks < 5) return;
   PendingWhenQuiet = StatusBarView.ChangesPending();
   PostQuitMessage(0);
 }
 
-// The polling loop paces the frames of the game's changes itself: while a race comes in, no
-// frame timer message comes (the timer that a change from elsewhere armed is taken over),
-// frames come at most once a frame period, and when the game stops the screen shows its last
-// update.
-TEST_F(StatusDrawing, PollingLoopPacesTheFramesOfARace) {
+// The real polling loop takes a race from the game faster than a screen shows it: frames come
+// while the updates do, at most once a frame period, and once the game stops, nothing waits
+// to be drawn and the screen shows the last update.
+TEST_F(StatusDrawing, PollingLoopDrawsARaceAndLeavesNothingStale) {
   FakeGame game;
   ASSERT_TRUE(game.Create(4096));
   game.Publish(RaceUpdate(0));
-  HHOOK hook = SetWindowsHookExW(WH_GETMESSAGE, CountStatusBarTimers, nullptr, GetCurrentThreadId());
-  ASSERT_NE(hook, nullptr);
-  StatusBarTimerMessages = 0;
   GameDone = false;
-  WatchTicks = QuietTicks = 0;
+  QuietTicks = 0;
   PendingWhenQuiet = true;
-  const UINT_PTR watch = SetTimer(nullptr, 0, 20, WatchTheRace);
+  const UINT_PTR watch = SetTimer(nullptr, 0, 20, QuitWhenQuiet);
   ASSERT_NE(watch, 0u);
   ULONGLONG publishing = 0;
   std::thread publisher([&] {
@@ -426,45 +409,12 @@ TEST_F(StatusDrawing, PollingLoopPacesTheFramesOfARace) {
   const unsigned frames = StatusBarView.FrameCount() - framesBefore;
   publisher.join();
   KillTimer(nullptr, watch);
-  UnhookWindowsHookEx(hook);
 
-  EXPECT_LE(StatusBarTimerMessages, 1) << "frame timer messages while the loop paced the frames";
   EXPECT_FALSE(PendingWhenQuiet) << "a change still waited for its frame after the game stopped";
   EXPECT_GE(frames, publishing / 16 / 4) << frames << " frames while the game published for " << publishing << " ms";
   EXPECT_LE(frames, elapsed / 15 + 2) << frames << " frames in " << elapsed << " ms";
   ExpectFullRedrawLooksTheSame("the game stopped publishing");
   EXPECT_EQ(StatusText(kPartSpeed), L"\t130 km/h");  // update 400
-}
-
-// A modal loop (here the About box's) runs in place of the polling loop: a change that waited
-// for the polling loop's frame gets its frame there.
-bool PendingInModalLoop = true;
-void CALLBACK CloseAboutBox(HWND, UINT, UINT_PTR id, DWORD) {
-  KillTimer(nullptr, id);
-  PendingInModalLoop = StatusBarView.ChangesPending();
-  EnumThreadWindows(
-      GetCurrentThreadId(),
-      [](HWND window, LPARAM) -> BOOL {
-        wchar_t name[16] = L"";
-        if (!GetClassNameW(window, name, 16) || std::wcscmp(name, L"#32770") != 0) return TRUE;
-        EndDialog(window, IDOK);
-        return FALSE;
-      },
-      0);
-}
-
-TEST_F(StatusDrawing, ModalLoopDrawsWhatWaitedForThePollingLoop) {
-  StatusBarView.PaceFramesFromLoop(true);
-  Burst(0, 20);
-  StatusBarView.PaceFramesFromLoop(false);
-  Pump(50);
-  ASSERT_TRUE(StatusBarView.ChangesPending()) << "the polling loop's changes wait for the polling loop";
-  const unsigned framesBefore = StatusBarView.FrameCount();
-  PendingInModalLoop = true;
-  ASSERT_NE(SetTimer(nullptr, 0, 300, CloseAboutBox), 0u);
-  SendMessageW(window, WM_COMMAND, IDM_ABOUT, 0);  // returns when the box is closed
-  EXPECT_FALSE(PendingInModalLoop);
-  EXPECT_EQ(StatusBarView.FrameCount(), framesBefore + 1);
 }
 
 }  // namespace

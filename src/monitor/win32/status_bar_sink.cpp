@@ -11,9 +11,9 @@ StatusBarSink StatusBarView;
 
 namespace {
 
-// A screen shows a new picture every 16 ms or so: while changes come, a frame is drawn that
-// often, and a change waits at most that long (and one polling period, 5 ms by default, until
-// the loop comes round) for its frame.
+// A screen shows a new picture every 16 ms or so: while changes come, the frame timer fires
+// that often, and a change waits at most that long (and one polling period, 5 ms by default,
+// until the loop sees the timer) for its frame.
 constexpr UINT kFramePeriodMs = 16;
 constexpr UINT_PTR kFrameTimer = 0x4C53;
 
@@ -320,21 +320,10 @@ void StatusBarSink::FollowControls() {
 void StatusBarSink::Changed(uint32_t parts, uint32_t gauges) {
   changedParts_ |= parts;
   changedGauges_ |= gauges;
-  if (!loopPaces_) TimeWaitingChanges();
-}
-
-void StatusBarSink::TimeWaitingChanges() {
-  if (timerOn_ || !ChangesPending()) return;
+  if (timerOn_) return;
   timerOn_ = SetTimer(statusBar, kFrameTimer, kFramePeriodMs, FrameDue) ? statusBar : nullptr;
   // Without a timer the change is drawn at once rather than left behind.
   if (!timerOn_) DrawChanges();
-}
-
-// The loop comes round every polling period, so no timer is needed while it does.
-void StatusBarSink::DrawDueChanges() {
-  if (timerOn_) KillTimer(timerOn_, kFrameTimer);
-  timerOn_ = nullptr;
-  if (ChangesPending() && GetTickCount() - lastFrame_ >= kFramePeriodMs) DrawChanges();
 }
 
 // The controls take the values that wait for them. A text or position that changes makes its
@@ -486,7 +475,9 @@ bool StatusBarSink::TextsDrawable(int width, int height) {
     SetWindowLongPtrW(statusBar, GWL_STYLE, style & ~static_cast<LONG_PTR>(WS_VISIBLE));
   }
   GdiFlush();
-  for (int way = 0; way < 2 && textInset_ < 0; ++way) {
+  // The text alone first: the frame has copied the empty part already, and filling it again
+  // costs as much as the text.
+  for (int way = 1; way >= 0 && textInset_ < 0; --way) {
     for (int inset = 0; inset <= 2 && textInset_ < 0; ++inset) {
       if (!TextsMatch(drawn, inset, way)) continue;
       textInset_ = inset;
@@ -705,7 +696,6 @@ void StatusBarSink::DrawChanges() {
     return;
   }
   ++frames_;
-  lastFrame_ = GetTickCount();
   if (!statusBar) return;
   RECT client{};
   GetClientRect(statusBar, &client);

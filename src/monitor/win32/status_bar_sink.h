@@ -12,13 +12,10 @@
 // its visibility). So while racing the sink draws the read-outs itself and the controls learn
 // their values only when somebody else asks:
 //
-// - Each change is kept here. A frame, at most one every 16 ms, draws what changed since the
-//   last frame into a bitmap the size of the status bar, and exactly those pixels go onto the
-//   screen in one copy. A write that changes nothing (the same text, the same position) is
-//   dropped. The polling loop paces the frames of the telemetry's changes itself, every cycle,
-//   so that racing costs no timer message a frame; any other change arms a frame timer that
-//   fires every 16 ms while changes come, and so does a modal loop (a menu, a dialog, a move)
-//   that starts while a change waits.
+// - Each change is kept here. A frame timer, armed by the first change and firing every 16 ms
+//   while changes come, draws what changed since the last frame into a bitmap the size of the
+//   status bar, and exactly those pixels go onto the screen in one copy. A write that changes
+//   nothing (the same text, the same position) is dropped.
 // - A part's text is drawn as the status bar draws it: the part as the status bar draws it
 //   empty, then the text. How the text goes onto the empty part is found once for each size
 //   and look of the status bar, by drawing sample texts both ways and comparing the pixels;
@@ -60,15 +57,6 @@ class StatusBarSink : public StatusSink {
   // Draws what changed since the last frame, now (the frame timer calls it). Nothing when
   // nothing waits.
   void DrawChanges();
-  // While on, changes arm no frame timer: the polling loop turns it on around its telemetry
-  // update and calls DrawDueChanges every cycle.
-  void PaceFramesFromLoop(bool on) { loopPaces_ = on; }
-  // The polling loop's frame: draws the waiting changes when the last frame is a frame period
-  // old, and takes over from a frame timer that runs.
-  void DrawDueChanges();
-  // Arms the frame timer for changes that wait, for when the polling loop may not come round
-  // for a while (a modal loop begins).
-  void TimeWaitingChanges();
   // Whether a change waits for its frame.
   bool ChangesPending() const { return changedParts_ != 0 || changedGauges_ != 0; }
   // Frames drawn so far, for those who watch the drawing.
@@ -116,8 +104,6 @@ class StatusBarSink : public StatusSink {
 
   HWND bound_[4] = {};          // the controls that the waiting changes and kept pictures belong to
   HWND timerOn_ = nullptr;      // the status bar whose frame timer runs, if any
-  bool loopPaces_ = false;      // changes wait for the polling loop's DrawDueChanges
-  DWORD lastFrame_ = 0;         // GetTickCount of the last frame drawn
   int sending_ = 0;             // above 0 while this sink sends a control a message
   unsigned look_ = 1;           // counts the messages that may have changed a control's look
   unsigned frames_ = 0;

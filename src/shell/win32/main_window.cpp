@@ -272,13 +272,6 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_COMMAND:
       RunCommand(window, LOWORD(wParam));
       return 0;
-    case WM_ENTERMENULOOP:
-    case WM_ENTERSIZEMOVE:
-    case WM_ENTERIDLE:
-      // A modal loop runs instead of the polling loop, which paces the read-outs' frames: a
-      // change that waits for its frame gets the frame timer.
-      StatusBarView.TimeWaitingChanges();
-      return 0;
     case WM_INITMENUPOPUP:
       PrepareMenuPopup(reinterpret_cast<HMENU>(wParam), LOWORD(lParam), HIWORD(lParam) != 0);
       return 0;

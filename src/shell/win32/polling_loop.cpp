@@ -3,7 +3,6 @@
 #include <mmsystem.h>
 
 #include "monitor/monitor.h"
-#include "monitor/win32/status_bar_sink.h"
 #include "resource.h"
 #include "shell/settings.h"
 #include "shell/win32/app.h"
@@ -71,10 +70,7 @@ int PollingLoop() {
       }
       DispatchLoopMessage(accelerators, message);
     }
-    StatusBarView.PaceFramesFromLoop(true);
     PollTelemetry(link, pair);
-    StatusBarView.PaceFramesFromLoop(false);
-    StatusBarView.DrawDueChanges();
     Sleep(Settings.SuspendPeriod);
   }
 }
