@@ -398,7 +398,8 @@ static void DrawStatusPartText(HDC dc, const RECT& part, const wchar_t* text, in
 static const wchar_t* const kSampleTexts[] = {L"\tSample 0:12.345 Wjgy", L"Sample Wjgy 678"};
 
 // Whether the status bar's parts, drawn into `drawn` with the sample texts, look as the empty
-// parts with those texts drawn through DrawStatusTextW `inset` pixels inside each part.
+// parts with those texts drawn in the given way (DrawStatusPartText) `inset` pixels inside
+// each part.
 bool StatusBarSink::TextsMatch(const Surface& drawn, int inset, int way) {
   const Layout& layout = CurrentLayout();
   SelectBarFont();
@@ -557,10 +558,8 @@ int StatusBarSink::GaugeLook(Gauge gauge, int width, int height) {
   int64_t key;
   if (gauge == Gauge::Steering) {
     // The values the sink set stand for the state they put the trackbar in.
-    const bool known = steeringKnown_;
-    const int64_t pos = known ? steering_[2] : static_cast<int32_t>(SendMessageW(control, TBM_GETPOS, 0, 0));
-    const int64_t from = known ? steering_[0] : static_cast<int32_t>(SendMessageW(control, TBM_GETSELSTART, 0, 0));
-    const int64_t to = known ? steering_[1] : static_cast<int32_t>(SendMessageW(control, TBM_GETSELEND, 0, 0));
+    KnowSteering();
+    const int64_t from = steering_[0], to = steering_[1], pos = steering_[2];
     key = (pos & 0x1FFFFF) << 42 | (from & 0x1FFFFF) << 21 | (to & 0x1FFFFF);
   } else {
     key = (waitingGauges_ & GaugeBit(gauge)) ? progress_[GaugeIndex(gauge)]
@@ -744,12 +743,7 @@ void StatusBarSink::SetSteering(int selStart, int selEnd, int position) {
   FollowControls();
   Sending own(sending_);
   const int wanted[3] = {selStart, selEnd, position};
-  if (!steeringKnown_) {
-    steering_[0] = static_cast<int>(SendMessageW(steering, TBM_GETSELSTART, 0, 0));
-    steering_[1] = static_cast<int>(SendMessageW(steering, TBM_GETSELEND, 0, 0));
-    steering_[2] = static_cast<int>(SendMessageW(steering, TBM_GETPOS, 0, 0));
-    steeringKnown_ = true;
-  }
+  KnowSteering();
   if (std::equal(wanted, wanted + 3, steering_)) return;
   SendMessageW(steering, TBM_SETSELSTART, FALSE, selStart);
   SendMessageW(steering, TBM_SETSELEND, FALSE, selEnd);
@@ -758,6 +752,16 @@ void StatusBarSink::SetSteering(int selStart, int selEnd, int position) {
   // would leave it as it is.
   std::copy(wanted, wanted + 3, steering_);
   Changed(0, GaugeBit(Gauge::Steering));
+}
+
+// What the trackbar holds, read back unless the sink knows it already.
+void StatusBarSink::KnowSteering() {
+  if (steeringKnown_) return;
+  Sending own(sending_);
+  steering_[0] = static_cast<int>(SendMessageW(steering, TBM_GETSELSTART, 0, 0));
+  steering_[1] = static_cast<int>(SendMessageW(steering, TBM_GETSELEND, 0, 0));
+  steering_[2] = static_cast<int>(SendMessageW(steering, TBM_GETPOS, 0, 0));
+  steeringKnown_ = true;
 }
 
 void StatusBarSink::ClearSteering() {

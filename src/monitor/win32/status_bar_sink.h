@@ -90,6 +90,7 @@ class StatusBarSink : public StatusSink {
   bool TipHolds(int part, const wchar_t* tip) const;
   bool TextHolds(int part, const wchar_t* text) const;
   void FollowControls();
+  void KnowSteering();
   void Changed(uint32_t parts, uint32_t gauges);
   void HandOver(uint32_t parts, uint32_t gauges);
   void HandOverHidden(uint32_t parts, uint32_t gauges);
