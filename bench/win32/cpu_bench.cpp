@@ -1,7 +1,7 @@
 // CPU use of Lapscope.exe under Wine next to a minimal windowed reader: a window with a list
 // view and a status bar that drains its messages, takes the consistent copy and sleeps at the
-// same timer period, and draws nothing of its own. Both are measured in turns (Lapscope, reader,
-// Lapscope, reader, ...) so that the load of a shared machine falls on both alike:
+// same timer period, and draws nothing of its own. Both are measured in turns (Lapscope, reader;
+// reader, Lapscope; ...) so that the load of a shared machine falls on both alike:
 //   idle: attached to a block that never changes;
 //   busy: attached to a race published 100 times a second (race time, speed, engine speed,
 //         steering and throttle change in every update, a checkpoint every 2 seconds, the
@@ -393,28 +393,33 @@ void PrintSeries(const char* who, const Series& s, const Series& reader, double 
                 Median(reader.perUpdate), Median(s.perUpdate) - Median(reader.perUpdate));
 }
 
+// The programs take turns in a round, each round starting one place further on, so that
+// every program has every place as often as the others (the first turn of a round tends to
+// cost more: the programs before it are still being cleaned up after).
 void Compare(const char* mode, const std::wstring& lapscope, const std::wstring& other, int seconds, int rounds,
              double target) {
   std::printf("%s:\n", mode);
+  enum Program { kLapscope, kReader, kOther };
+  const int programs = other.empty() ? 2 : 3;
   Series a, b, o, firstA, firstB, firstO;
   for (int round = 1; round <= rounds; ++round) {
     std::printf("  round %d\n", round);
-    Turn firstL, firstR, firstX;
-    const Turn l = MeasureLapscope(lapscope, seconds, firstL);
-    PrintTurn("Lapscope", l);
-    const Turn r = MeasureReader(seconds, firstR);
-    PrintTurn("reader", r);
-    Turn x;
-    if (!other.empty()) {
-      x = MeasureLapscope(other, seconds, firstX);
-      PrintTurn("other", x);
+    Turn turns[3], firsts[3];
+    for (int place = 0; place < programs; ++place) {
+      const int program = (round - 1 + place) % programs;
+      if (program == kReader) {
+        turns[program] = MeasureReader(seconds, firsts[program]);
+      } else {
+        turns[program] = MeasureLapscope(program == kLapscope ? lapscope : other, seconds, firsts[program]);
+      }
+      PrintTurn(program == kLapscope ? "Lapscope" : program == kReader ? "reader" : "other", turns[program]);
     }
-    Add(a, l, r);
-    Add(o, x, r);
-    AddReader(b, r);
-    Add(firstA, firstL, firstR);
-    Add(firstO, firstX, firstR);
-    AddReader(firstB, firstR);
+    Add(a, turns[kLapscope], turns[kReader]);
+    Add(o, turns[kOther], turns[kReader]);
+    AddReader(b, turns[kReader]);
+    Add(firstA, firsts[kLapscope], firsts[kReader]);
+    Add(firstO, firsts[kOther], firsts[kReader]);
+    AddReader(firstB, firsts[kReader]);
   }
   PrintSeries("Lapscope", a, b, target);
   PrintSeries("other", o, b, target);
