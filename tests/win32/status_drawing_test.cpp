@@ -252,12 +252,28 @@ TEST_F(StatusDrawing, EveryFrameLooksLikeAFullRedraw) {
   Burst(51, 60);
   ASSERT_TRUE(DrawStatusFrame());
   ExpectFullRedrawLooksTheSame("a resize and more updates");
-  // Narrower than its parts, the status bar still has its texts drawn by the frames.
+  // Narrower than its parts, the status bar still has its texts drawn by the frames, and
+  // nothing is drawn for the braking part, throttle and rumble beyond its edge, though they
+  // change (braking from update 90 on, the gauges to states not shown before).
+  RECT bar, braking;
+  GetClientRect(StatusBar, &bar);
+  ASSERT_TRUE(SendMessageW(StatusBar, SB_GETRECT, kPartBraking, reinterpret_cast<LPARAM>(&braking)));
+  ASSERT_GE(braking.left, bar.right) << "the window is not narrow enough for this check";
   ForgetPaints();
-  Burst(61, 70);
+  Burst(61, 95);
   ASSERT_TRUE(DrawStatusFrame());
   EXPECT_EQ(Prints[kBar], 0) << "the status bar drew its own texts after the resize";
+  EXPECT_EQ(Prints[kThrottle], 0) << "a gauge beyond the edge was drawn";
+  EXPECT_EQ(Prints[kRumble], 0) << "a gauge beyond the edge was drawn";
+  EXPECT_EQ(StatusText(kPartBraking), L"\tBraking");
   ExpectFullRedrawLooksTheSame("more updates after the resize");
+  // Wide again, they show the latest update.
+  SetWindowPos(window, nullptr, 0, 0, 1400, 380, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
+  Pump(100);
+  EXPECT_EQ(SendMessageW(ThrottleGauge, PBM_GETPOS, 0, 0), 95);
+  ExpectFullRedrawLooksTheSame("the window made wide again");
+  SetWindowPos(window, nullptr, 0, 0, 900, 380, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
+  Pump(100);
 
   // Parts of other widths (as another density gives them): the texts move with their parts.
   int edges[kStatusPartCount + 1];
@@ -269,12 +285,12 @@ TEST_F(StatusDrawing, EveryFrameLooksLikeAFullRedraw) {
   }
   SendMessageW(StatusBar, SB_SETPARTS, partCount, reinterpret_cast<LPARAM>(edges));
   Pump(50);
-  Burst(71, 80);
+  Burst(96, 105);
   ASSERT_TRUE(DrawStatusFrame());
   ExpectFullRedrawLooksTheSame("narrower parts");
 
   // The game enters its menus: every part and gauge is emptied in one frame.
-  pair.current = RaceUpdate(81);
+  pair.current = RaceUpdate(106);
   WriteI32(pair.current, kOffGameState, kGameMenus);
   ProcessSnapshot(pair);
   ASSERT_TRUE(DrawStatusFrame());
@@ -283,6 +299,36 @@ TEST_F(StatusDrawing, EveryFrameLooksLikeAFullRedraw) {
   ExpectFullRedrawLooksTheSame("the menus");
   SendMessageW(StatusBar, WM_SETFONT, 0, FALSE);
   DeleteObject(bigger);
+}
+
+// A minimized window draws no frames; restored, it shows the latest update.
+TEST_F(StatusDrawing, MinimizedDrawsNothingAndRestoredShowsTheLatest) {
+  Burst(0, 40);
+  ASSERT_TRUE(DrawStatusFrame());
+  ShowWindow(window, SW_SHOWMINNOACTIVE);
+  Pump(50);
+  ASSERT_TRUE(IsIconic(window));
+  const unsigned frames = StatusBarView.FrameCount();
+  ForgetPaints();
+  for (uint32_t i = 41; i <= 140; i += 10) {
+    Burst(i, i + 9);
+    Pump(20);
+  }
+  EXPECT_EQ(StatusBarView.FrameCount(), frames) << "frames were drawn while minimized";
+  EXPECT_FALSE(StatusBarView.ChangesPending());
+  for (int p : Prints) EXPECT_EQ(p, 0);
+  EXPECT_EQ(StatusText(kPartRaceTime), L"\t0:01.400");
+
+  ShowWindow(window, SW_SHOWNOACTIVATE);
+  Pump(100);
+  ASSERT_FALSE(IsIconic(window));
+  EXPECT_EQ(SendMessageW(SteeringGauge, TBM_GETPOS, 0, 0), 44);  // 0.45f, just below 45 %
+  ExpectFullRedrawLooksTheSame("the window restored");
+  // And racing on, the frames come again.
+  Burst(141, 150);
+  ASSERT_TRUE(DrawStatusFrame());
+  EXPECT_GT(StatusBarView.FrameCount(), frames);
+  ExpectFullRedrawLooksTheSame("updates after the restore");
 }
 
 // Without gauges the steering, throttle and rumble read-outs are texts in their parts, and

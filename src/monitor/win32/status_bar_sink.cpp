@@ -317,10 +317,25 @@ void StatusBarSink::FollowControls() {
   ++look_;
 }
 
+// Whether the window that holds the status bar is minimized. Nothing of it is seen then, and
+// restoring it repaints all of it, each control drawing its latest values (handed over before
+// its paint). Its style is asked: GetAncestor would ask the wineserver for the parents.
+bool StatusBarSink::Minimized() const {
+  HWND window = statusBar;
+  while (window && (GetWindowLongPtrW(window, GWL_STYLE) & WS_CHILD)) window = GetParent(window);
+  return window && (GetWindowLongPtrW(window, GWL_STYLE) & WS_MINIMIZE);
+}
+
 void StatusBarSink::Changed(uint32_t parts, uint32_t gauges) {
+  if (timerOn_) {
+    changedParts_ |= parts;
+    changedGauges_ |= gauges;
+    return;
+  }
+  // No frames while minimized: the values wait for the controls' own paint.
+  if (Minimized()) return;
   changedParts_ |= parts;
   changedGauges_ |= gauges;
-  if (timerOn_) return;
   timerOn_ = SetTimer(statusBar, kFrameTimer, kFramePeriodMs, FrameDue) ? statusBar : nullptr;
   // Without a timer the change is drawn at once rather than left behind.
   if (!timerOn_) DrawChanges();
@@ -577,18 +592,26 @@ int StatusBarSink::GaugeLook(Gauge gauge, int width, int height) {
 }
 
 // Where the parts and the gauges are, asked again whenever the status bar or a gauge may have
-// been moved, resized or given other parts (every such message changes the look).
+// been moved, resized or given other parts (every such message changes the look). A part or
+// gauge beyond the status bar's edge (a narrow window) is not shown: frames leave it alone, and
+// it gets its value when a wider status bar paints it.
 const StatusBarSink::Layout& StatusBarSink::CurrentLayout() {
   if (layout_.look == look_) return layout_;
   layout_ = Layout{};
   layout_.look = look_;
+  RECT client{}, seen;
+  GetClientRect(statusBar, &client);
   layout_.partCount = static_cast<int>(SendMessageW(statusBar, SB_GETPARTS, 0, 0));
   for (int part = 0; part < kStatusPartCount && part < layout_.partCount; ++part) {
-    if (SendMessageW(statusBar, SB_GETRECT, part, reinterpret_cast<LPARAM>(&layout_.parts[part])))
+    RECT& rect = layout_.parts[part];
+    if (SendMessageW(statusBar, SB_GETRECT, part, reinterpret_cast<LPARAM>(&rect)) &&
+        IntersectRect(&seen, &rect, &client))
       layout_.shownParts |= 1u << part;
   }
   for (Gauge gauge : kGauges) {
-    if (GaugeRect(GaugeWindow(gauge), layout_.gauges[GaugeIndex(gauge)])) layout_.shownGauges |= GaugeBit(gauge);
+    RECT& rect = layout_.gauges[GaugeIndex(gauge)];
+    if (GaugeRect(GaugeWindow(gauge), rect) && IntersectRect(&seen, &rect, &client))
+      layout_.shownGauges |= GaugeBit(gauge);
   }
   return layout_;
 }
@@ -688,8 +711,8 @@ void StatusBarSink::DrawChanges() {
   FollowControls();
   const uint32_t parts = changedParts_, gauges = changedGauges_;
   changedParts_ = changedGauges_ = 0;
-  if (parts == 0 && gauges == 0) {
-    // A frame period without changes: the timer rests until the next change.
+  if ((parts == 0 && gauges == 0) || Minimized()) {
+    // A frame period without changes, or minimized: the timer rests until the next change.
     if (timerOn_) KillTimer(timerOn_, kFrameTimer);
     timerOn_ = nullptr;
     return;

@@ -22,6 +22,8 @@
 //   where no way matches (or the size grip covers the part) the status bar draws the part.
 // - A gauge is drawn by the gauge itself, once for each state it shows (position and
 //   selection), and that picture is kept and reused.
+// - Nothing is drawn that cannot be seen: no frame while the window is minimized, no part or
+//   gauge beyond the status bar's edge.
 // - The values reach the controls when anything but this sink sends them a message that
 //   reads, draws or sets them (a paint when uncovered, SB_GETTEXTW from another program, a
 //   text another writer sets), so every control answers and draws the latest values. Tips
@@ -90,6 +92,7 @@ class StatusBarSink : public StatusSink {
   bool TipHolds(int part, const wchar_t* tip) const;
   bool TextHolds(int part, const wchar_t* text) const;
   void FollowControls();
+  bool Minimized() const;
   void KnowSteering();
   void Changed(uint32_t parts, uint32_t gauges);
   void HandOver(uint32_t parts, uint32_t gauges);
