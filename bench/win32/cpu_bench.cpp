@@ -174,6 +174,24 @@ void FindSharedProcesses() {
 
 std::atomic<uint32_t> Published{0};
 
+// The first program started in a prefix starts its services too, and they go on working now
+// and then for half a minute (at 5, 15 and 25 s here): the wineserver's work for them would
+// fall on the first turn. Waits (at most 2 minutes) for ten quiet seconds in a row, each under
+// 10 ms of the wineserver's CPU (reading the processes' times costs it about 4 ms); returns
+// the seconds waited.
+int WaitForAQuietPrefix() {
+  int seconds = 0, quiet = 0;
+  while (quiet < 10 && seconds < 120) {
+    const double before = LinuxCpuSeconds(ServerProcess);
+    Sleep(1000);
+    const double after = LinuxCpuSeconds(ServerProcess);
+    ++seconds;
+    quiet = before >= 0 && after >= 0 && after - before < 0.010 ? quiet + 1 : 0;
+    if (before < 0 || after < 0) break;
+  }
+  return seconds;
+}
+
 // CPU of a running process over `seconds`.
 Turn Measure(const std::string& program, const std::string& argument, int seconds) {
   const std::wstring target = FindLinuxProcess(program, argument, PrefixEnvironmentText());
@@ -475,6 +493,7 @@ int wmain(int argc, wchar_t** argv) {
 
   Publish(view, RaceBlock(1, 1000));
   Published = 0;
+  std::printf("the prefix was quiet after %d s\n", WaitForAQuietPrefix());
   Compare("idle, attached to a block that never changes", lapscope, other, seconds, rounds, 1.2);
 
   std::atomic<bool> stop{false};
