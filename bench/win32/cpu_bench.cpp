@@ -186,8 +186,8 @@ int WaitForAQuietPrefix() {
     Sleep(1000);
     const double after = LinuxCpuSeconds(ServerProcess);
     ++seconds;
-    quiet = before >= 0 && after >= 0 && after - before < 0.010 ? quiet + 1 : 0;
-    if (before < 0 || after < 0) break;
+    if (before < 0 || after < 0) break;  // its CPU cannot be read
+    quiet = after - before < 0.010 ? quiet + 1 : 0;
   }
   return seconds;
 }
@@ -412,8 +412,8 @@ void PrintSeries(const char* who, const Series& s, const Series& reader, double 
 }
 
 // The programs take turns in a round, each round starting one place further on, so that
-// every program has every place as often as the others (the first turn of a round tends to
-// cost more: the programs before it are still being cleaned up after).
+// every program has every place as often as the others (the first turn of a round came out
+// the dearer, whichever program had it).
 void Compare(const char* mode, const std::wstring& lapscope, const std::wstring& other, int seconds, int rounds,
              double target) {
   std::printf("%s:\n", mode);

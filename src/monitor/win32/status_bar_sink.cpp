@@ -327,15 +327,11 @@ bool StatusBarSink::Minimized() const {
 }
 
 void StatusBarSink::Changed(uint32_t parts, uint32_t gauges) {
-  if (timerOn_) {
-    changedParts_ |= parts;
-    changedGauges_ |= gauges;
-    return;
-  }
   // No frames while minimized: the values wait for the controls' own paint.
-  if (Minimized()) return;
+  if (!timerOn_ && Minimized()) return;
   changedParts_ |= parts;
   changedGauges_ |= gauges;
+  if (timerOn_) return;
   timerOn_ = SetTimer(statusBar, kFrameTimer, kFramePeriodMs, FrameDue) ? statusBar : nullptr;
   // Without a timer the change is drawn at once rather than left behind.
   if (!timerOn_) DrawChanges();
