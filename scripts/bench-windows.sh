@@ -8,7 +8,7 @@ cmake -S . -B build/windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE
 cmake --build build/windows -j2
 
 echo "== CPU use of Lapscope.exe against a minimal windowed reader, idle and racing (cpu_bench)"
-nice bash scripts/wine-run.sh build/windows/cpu_bench.exe "${CPU_BENCH_SECONDS:-10}" "${CPU_BENCH_ROUNDS:-3}"
+nice bash scripts/wine-run.sh build/windows/cpu_bench.exe "${CPU_BENCH_SECONDS:-20}" "${CPU_BENCH_ROUNDS:-3}"
 
 echo "== recording one checkpoint into the real list view (record_bench)"
 bash scripts/wine-run.sh build/windows/record_bench.exe

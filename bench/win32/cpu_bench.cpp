@@ -11,7 +11,7 @@
 // Each figure is the process's CPU plus its wineserver's, read from the Linux processes'
 // schedstat (nanoseconds; the times that Wine reports itself come in 10 ms ticks). The X
 // server's CPU, which the drawing also costs, is shown beside them.
-// Usage: cpu_bench [SECONDS [ROUNDS [LAPSCOPE.EXE [OTHER.EXE]]]]   (default 10 s an idle turn,
+// Usage: cpu_bench [SECONDS [ROUNDS [LAPSCOPE.EXE [OTHER.EXE]]]]   (default 20 s an idle turn,
 //        3 rounds, the Lapscope.exe beside this program; OTHER.EXE, another build to compare
 //        with, takes a turn of its own in every round)
 //        cpu_bench --reader   (the minimal reader; started by the benchmark)
@@ -452,7 +452,7 @@ void Compare(const char* mode, const std::wstring& lapscope, const std::wstring&
 int wmain(int argc, wchar_t** argv) {
   if (argc > 1 && std::wcscmp(argv[1], L"--reader") == 0) return RunReader();
   const bool raceOnly = argc > 2 && std::wcscmp(argv[1], L"--race") == 0;
-  const int seconds = raceOnly ? _wtoi(argv[2]) : argc > 1 ? _wtoi(argv[1]) : 10;
+  const int seconds = raceOnly ? _wtoi(argv[2]) : argc > 1 ? _wtoi(argv[1]) : 20;
   const int rounds = argc > 2 ? _wtoi(argv[2]) : 3;
   if (seconds <= 0 || rounds <= 0) {
     std::fprintf(stderr, "usage: cpu_bench [SECONDS [ROUNDS [LAPSCOPE.EXE [OTHER.EXE]]]] | --race SECONDS\n");
