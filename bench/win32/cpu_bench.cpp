@@ -238,8 +238,19 @@ void PrintTurn(const char* who, const Turn& t);
 
 // Set while the race is published: a program's turn is then its second race (see the top).
 bool Racing = false;
-void WaitOnTheLine();
-void StartTheRace();
+
+// Between turns the car waits on the start line of the next race, so that every program
+// attaches before its first race starts.
+enum RaceControl { kRacing, kOnTheLine, kGo };
+std::atomic<int> Control{kRacing};
+
+void WaitOnTheLine() { Control = kOnTheLine; }
+
+// The race that the car waits for starts now (returns once it has).
+void StartTheRace() {
+  Control = kGo;
+  while (Control == kGo) Sleep(1);
+}
 
 // A started program's turn, after 2 s of settling. `firstRace` receives its first race while racing.
 Turn MeasureTurn(const std::string& program, const std::string& argument, int seconds, Turn& firstRace) {
@@ -323,19 +334,6 @@ void Publish(uint8_t* view, const TelemetryBlock& block) {
   Published += 1;
 }
 
-// Between turns the car waits on the start line of the next race, so that every program
-// attaches before its first race starts.
-enum RaceControl { kRacing, kOnTheLine, kGo };
-std::atomic<int> Control{kRacing};
-
-void WaitOnTheLine() { Control = kOnTheLine; }
-
-// The race that the car waits for starts now (returns once it has).
-void StartTheRace() {
-  Control = kGo;
-  while (Control == kGo) Sleep(1);
-}
-
 // Publishes the race 100 times a second until `stop` is set.
 void PublishRace(uint8_t* view, const std::atomic<bool>& stop) {
   timeBeginPeriod(1);
@@ -388,17 +386,19 @@ struct Series {
   std::vector<double> percent, ratio, perUpdate;
 };
 
-void Add(Series& series, const Turn& t, const Turn& reader) {
-  if (t.Total() < 0 || reader.Total() <= 0) return;
+void AddFigures(Series& series, const Turn& t) {
   series.percent.push_back(t.Percent());
-  series.ratio.push_back(t.Percent() / reader.Percent());
   if (t.updates) series.perUpdate.push_back(1e6 * t.Total() / t.updates);
 }
 
+void Add(Series& series, const Turn& t, const Turn& reader) {
+  if (t.Total() < 0 || reader.Total() <= 0) return;
+  AddFigures(series, t);
+  series.ratio.push_back(t.Percent() / reader.Percent());
+}
+
 void AddReader(Series& series, const Turn& t) {
-  if (t.Total() <= 0) return;
-  series.percent.push_back(t.Percent());
-  if (t.updates) series.perUpdate.push_back(1e6 * t.Total() / t.updates);
+  if (t.Total() > 0) AddFigures(series, t);
 }
 
 void PrintSeries(const char* who, const Series& s, const Series& reader, double target) {

@@ -254,7 +254,7 @@ TEST_F(StatusDrawing, EveryFrameLooksLikeAFullRedraw) {
   ExpectFullRedrawLooksTheSame("a resize and more updates");
   // Narrower than its parts, the status bar still has its texts drawn by the frames, and
   // nothing is drawn for the braking part, throttle and rumble beyond its edge, though they
-  // change (braking from update 90 on, the gauges to states not shown before).
+  // change (braking from update 90 on, the throttle to states not shown before).
   RECT bar, braking;
   GetClientRect(StatusBar, &bar);
   ASSERT_TRUE(SendMessageW(StatusBar, SB_GETRECT, kPartBraking, reinterpret_cast<LPARAM>(&braking)));
