@@ -167,8 +167,13 @@ std::wstring ServerProcess, XProcess;
 
 void FindSharedProcesses() {
   ServerProcess = FindLinuxProcess("wineserver", "", PrefixEnvironmentText());
+  // scripts/wine-run.sh names its X server's process; a display started otherwise is found
+  // by its number on the server's command line.
+  char pid[32] = "";
   char display[64] = "";
-  if (GetEnvironmentVariableA("DISPLAY", display, sizeof display))
+  if (GetEnvironmentVariableA("LAPSCOPE_XVFB_PID", pid, sizeof pid))
+    XProcess = std::wstring(L"Z:\\proc\\") + std::wstring(pid, pid + strlen(pid)) + L"\\";
+  else if (GetEnvironmentVariableA("DISPLAY", display, sizeof display))
     XProcess = FindLinuxProcess("Xvfb", std::string(" ") + display + " ", std::string());
 }
 
