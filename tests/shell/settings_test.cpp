@@ -123,7 +123,7 @@ TEST(Settings, PartialValueMergesOverTheCurrentValueNotTheDefault) {
 TEST(Settings, ValueNamesInReadingOrder) {
   const char16_t* expected[] = {u"Columns", u"AutoDelete", u"SuspendPeriod",
                                 u"RumbleIntensityThreshold", u"FullspeedThreshold", u"HighlightBestTimes",
-                                u"KeepRaceLog"};
+                                u"KeepRaceLog", u"CompareWith"};
   ASSERT_EQ(sizeof expected / sizeof expected[0], size_t(kStoredValueCount));
   for (int i = 0; i < kStoredValueCount; ++i)
     EXPECT_EQ(std::u16string(StoredValueNames[i]), std::u16string(expected[i]));
