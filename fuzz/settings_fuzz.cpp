@@ -1,5 +1,5 @@
-// Stored settings as the registry may hand them over: for each value name (the five 32-bit
-// values and the window placement) present or absent, of any type and any size, with any
+// Stored settings as the registry may hand them over: for each value name (the 32-bit values
+// and the window placement) present or absent, of any type and any size, with any
 // bytes, against any virtual screen.
 //
 // Input: the virtual screen (origin and size, four 32-bit numbers), the start-up show
@@ -75,8 +75,8 @@ void CheckValues(const StoredBytes (&values)[kStoredValueCount]) {
       const uint32_t v = LittleEndian(reinterpret_cast<const uint8_t*>(value.bytes.data()));
       const bool flag = which == kStoredAutoDelete || which == kStoredHighlightBestTimes || which == kStoredKeepRaceLog;
       const bool choice = which == kStoredCompareWith;
-      const bool inRange = which == kStoredColumns || flag || (choice && v <= 1) ||
-                           (which == kStoredSuspendPeriod ? v >= 1 && v <= 100 : v <= 100);
+      const bool inRange = which == kStoredColumns || flag ||
+                           (choice ? v <= 1 : which == kStoredSuspendPeriod ? v >= 1 && v <= 100 : v <= 100);
       if (inRange && !flag) FUZZ_CHECK(Field(loaded, which) == v);
       if (flag) FUZZ_CHECK(Field(loaded, which) == (v != 0 ? 1u : 0u));
       if (choice && !inRange) FUZZ_CHECK(Field(loaded, which) == Field(defaults, which));
