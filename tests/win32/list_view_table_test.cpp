@@ -413,11 +413,18 @@ TEST_F(ColumnDrawingTest, ColumnChangesLookLikeAFullRedraw) {
   table.FitAllColumns();
   ExpectFullRedrawLooksTheSame("every column fitted");
 
-  // A new text colour, set without a repaint: repainting the rows (as new marks of best times
-  // do) draws every row anew.
+  // A new text colour, set without a repaint: repainting each row (as new marks of best times
+  // do) draws them all anew, also while columns right of them change (a finish's summary).
   SendMessageW(list, LVM_SETTEXTCOLOR, 0, RGB(200, 0, 0));
-  table.RepaintRows();
+  for (int row = 0; row < table.RowCount(); ++row) table.RepaintRow(table.RowId(row));
   ExpectFullRedrawLooksTheSame("the rows repainted");
+  SendMessageW(list, LVM_SETTEXTCOLOR, 0, RGB(0, 0, 160));
+  table.HoldColumnDrawing();
+  AddColumn(table.ColumnCount(), u"Race Time", u"1:23.456");
+  for (int row = 0; row < table.RowCount(); ++row) table.RepaintRow(table.RowId(row));
+  AddColumn(table.ColumnCount(), u"Top Speed", u"250 km/h");
+  table.ReleaseColumnDrawing();
+  ExpectFullRedrawLooksTheSame("the rows repainted while columns were added");
 }
 
 }  // namespace
