@@ -11,7 +11,6 @@
 #include "list_view_reading.h"
 #include "race_window_fixture.h"
 #include "resource.h"
-#include "shell/win32/commands.h"
 #include "shell/win32/polling_loop.h"
 #include "table/best_times.h"
 #include "table/sort_edit.h"
@@ -19,15 +18,6 @@
 #include "window_pixels.h"
 
 namespace {
-
-// Handles every message that waits, paints included.
-void PumpPaints() {
-  MSG message;
-  for (int pass = 0; pass < 3; ++pass) {
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
-    Sleep(5);
-  }
-}
 
 class BestTimesOnScreen : public RaceWindowTest {
  protected:
@@ -90,25 +80,12 @@ class BestTimesOnScreen : public RaceWindowTest {
   // Once the waiting paints are done, the table on the screen must be what it draws when
   // all of it is drawn again.
   void ExpectScreenAsFullRedraw(const std::string& after) {
-    PumpPaints();
-    const std::vector<uint32_t> shown = PixelsOf(RaceTable);
-    ASSERT_FALSE(shown.empty());
-    RedrawWindow(RaceTable, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    const std::vector<uint32_t> redrawn = PixelsOf(RaceTable);
-    ASSERT_EQ(shown.size(), redrawn.size());
-    RECT client;
-    GetClientRect(RaceTable, &client);
-    const size_t width = size_t(client.right);
-    size_t differ = 0, first = shown.size();
-    for (size_t i = 0; i < shown.size(); ++i) {
-      if (shown[i] == redrawn[i]) continue;
-      if (differ++ == 0) first = i;
-    }
-    if (differ == 0) return;
+    const RedrawDifference difference = DifferenceFromFullRedraw(RaceTable);
+    if (difference.pixels == 0) return;
     LVHITTESTINFO hit{};
-    hit.pt = POINT{LONG(first % width), LONG(first / width)};
+    hit.pt = difference.first;
     SendMessageW(RaceTable, LVM_SUBITEMHITTEST, 0, reinterpret_cast<LPARAM>(&hit));
-    ADD_FAILURE() << "after " << after << ", " << differ << " pixels differ from a full redraw, the first at ("
+    ADD_FAILURE() << "after " << after << ", " << difference.pixels << " pixels differ from a full redraw, the first at ("
                   << hit.pt.x << ", " << hit.pt.y << ") in row " << hit.iItem << ", column " << hit.iSubItem;
   }
   // The marks of a row as the best times hold them, one letter a column: b(est), a(head),

@@ -331,15 +331,6 @@ TEST_F(ListViewTableTest, WidthsStayExactAfterRowsGoAndTheUserResizes) {
 
 // ---- Drawing after column changes ---------------------------------------------------------
 
-// Handles every message that waits, paints included.
-void PumpPaints() {
-  MSG message;
-  for (int pass = 0; pass < 3; ++pass) {
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
-    Sleep(5);
-  }
-}
-
 class ColumnDrawingTest : public ListViewTableTest {
  protected:
   void SetUp() override {
@@ -358,20 +349,10 @@ class ColumnDrawingTest : public ListViewTableTest {
   }
   // Once the paints are done, the screen must be what a full redraw gives.
   void ExpectFullRedrawLooksTheSame(const char* after) {
-    PumpPaints();
-    const std::vector<uint32_t> shown = PixelsOf(list);
-    ASSERT_FALSE(shown.empty());
-    RedrawWindow(list, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    const std::vector<uint32_t> redrawn = PixelsOf(list);
-    ASSERT_EQ(shown.size(), redrawn.size());
-    RECT r;
-    GetClientRect(list, &r);
-    for (size_t i = 0; i < shown.size(); ++i) {
-      if (shown[i] == redrawn[i]) continue;
-      ADD_FAILURE() << "after " << after << ": pixel (" << i % size_t(r.right) << ", " << i / size_t(r.right)
-                    << ") is " << std::hex << shown[i] << ", a full redraw gives " << redrawn[i];
-      return;
-    }
+    const RedrawDifference difference = DifferenceFromFullRedraw(list);
+    EXPECT_EQ(difference.pixels, 0u) << "after " << after << ": pixel (" << difference.first.x << ", "
+                                     << difference.first.y << ") is " << std::hex << difference.shown
+                                     << ", a full redraw gives " << difference.redrawn;
   }
 };
 
