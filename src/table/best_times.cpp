@@ -308,7 +308,12 @@ void StartRunningRace(TableModel* table, int row) {
   if (RaceRecord* before = RunningRace()) {
     before->running = false;
     // A race being driven holds only pace marks and bests of all time, which it now loses.
-    for (CellMark& mark : before->marks) mark = CellMark::None;
+    bool changed = false;
+    for (CellMark& mark : before->marks) {
+      changed = changed || mark != CellMark::None;
+      mark = CellMark::None;
+    }
+    if (table && changed) table->RepaintRow(before->rowId);
   }
   BestTimes.hasDelta = false;
   BestTimes.hasPossible = false;
@@ -393,8 +398,8 @@ void RefreshBestTimes(TableModel* table) {
     }
   }
   std::vector<AllTimeOfCount> allTimes;
-  bool changed = false;
   for (RaceRecord& race : BestTimes.races) {
+    bool changed = false;
     for (size_t c = 0; c < race.cells.size(); ++c) {
       const CellValue& cell = race.cells[c];
       CellMark mark = CellMark::None;
@@ -411,9 +416,10 @@ void RefreshBestTimes(TableModel* table) {
       changed = changed || race.marks[c] != mark;
       race.marks[c] = mark;
     }
+    // Only the rows whose marks changed: a table of many rows is slow to draw. A removed row
+    // may have held marks: the rows below it move up and are drawn anyway.
+    if (table && changed) table->RepaintRow(race.rowId);
   }
-  // A removed row may have held marks: the rows below it move up and are drawn anyway.
-  if (table && changed) table->RepaintRows();
 }
 
 bool RowHasMarks(uint32_t rowId) {

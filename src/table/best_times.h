@@ -103,7 +103,7 @@ void NoteRaceCell(TableModel* table, int row, int column, const CellValue& value
 // next RefreshBestTimes.
 void ForgetRowId(uint32_t rowId);
 // Works the best times and every mark out again from the numbers kept and the remembered
-// bests, and repaints the rows.
+// bests, and repaints the rows whose marks changed.
 void RefreshBestTimes(TableModel* table);
 
 // Whether any cell of the row with this identity is drawn marked.
