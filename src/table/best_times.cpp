@@ -372,12 +372,9 @@ void NoteRaceCell(TableModel* table, int row, int column, const CellValue& value
 void ForgetRowId(uint32_t rowId) {
   auto found = BestTimes.byRowId.find(rowId);
   if (found == BestTimes.byRowId.end()) return;
-  const bool competed = Competes(BestTimes.races[found->second]);
   BestTimes.races.erase(BestTimes.races.begin() + static_cast<std::ptrdiff_t>(found->second));
   BestTimes.byRowId.clear();
   for (size_t i = 0; i < BestTimes.races.size(); ++i) BestTimes.byRowId[BestTimes.races[i].rowId] = i;
-  // The race being driven is measured against the races still there from its next checkpoint on.
-  if (competed) UpdateReferences();
 }
 
 void RefreshBestTimes(TableModel* table) {

@@ -99,8 +99,8 @@ void EndRunningRace(TableModel* table, bool complete, int32_t raceTime);
 // A cell of the race being recorded went into (row, column), or only titled the column when
 // row is -1.
 void NoteRaceCell(TableModel* table, int row, int column, const CellValue& value);
-// The row with this identity was removed. The marks of the others stay as they are until the
-// next RefreshBestTimes.
+// The row with this identity was removed. The marks of the others, the reference and the
+// read-outs stay as they are until the next RefreshBestTimes.
 void ForgetRowId(uint32_t rowId);
 // Works the best times and every mark out again from the numbers kept and the remembered
 // bests, and repaints the rows whose marks changed.
