@@ -443,6 +443,32 @@ TEST(BestTimesStore, TheOptimalTimeNeedsEverySector) {
   EXPECT_EQ(BestTimes.optimal, 2000);
 }
 
+// The read-out is made from the state it is given, piece by piece, within its 256 units.
+TEST(PaceText, EveryPieceOfTheStateGiven) {
+  BestTimesState times;
+  char16_t text[kTextUnits];
+  FormatPace(text, times);
+  EXPECT_EQ(MemoryTable::Utf8(text), "");
+  times.hasDelta = true;
+  times.deltaCheckpoint = 125;
+  times.delta = INT32_MIN;
+  times.hasBestRace = true;
+  times.bestRaceTime = INT32_MAX;
+  times.hasOptimal = true;
+  times.optimal = 43100;
+  times.hasPossible = true;
+  times.possible = 42950;
+  times.hasSumOfBest = true;
+  times.sumOfBest = 42800;
+  FormatPace(text, times);
+  EXPECT_EQ(MemoryTable::Utf8(text),
+            "CP 125 -596:31:23.647  Best 596:31:23.647  Optimal 0:43.100  Possible 0:42.950  Sum of Best 0:42.800");
+  times.referenceIsPersonalBest = true;
+  times.hasDelta = false;
+  FormatPace(text, times);
+  EXPECT_EQ(MemoryTable::Utf8(text), "PB 596:31:23.647  Possible 0:42.950  Sum of Best 0:42.800");
+}
+
 TEST(PaceText, TimeDifferences) {
   const struct {
     int32_t ms;
