@@ -184,8 +184,7 @@ void OnControlMessage(StatusBarState& s, int control, UINT message);
 // status_bar_subclass.cpp
 enum class MessageKind {
   Ignored,   // reads, draws and changes nothing a control shows (mouse moves, hit tests, timers)
-  Reads,     // reads a value or draws nothing new: the control must hold the latest values
-  Paints,    // the control draws itself: it must draw the latest values
+  Reads,     // reads a value or paints: the control must hold the latest values first
   Sets,      // sets a value the sink writes (a text, tip, position): the kept values are stale
   Restyles,  // anything else (a new size, font, colour, theme, part layout, range ...)
 };

@@ -225,9 +225,11 @@ StatusBarHidden::StatusBarHidden(StatusBarState& s)
 StatusBarHidden::~StatusBarHidden() { SetWindowLongPtrW(bar_, GWL_STYLE, style_); }
 
 // Called by the subclass before each message that the sink did not send. Whoever reads, draws
-// or sets a value finds the controls holding the latest ones. A control about to paint draws
-// them itself; otherwise the screen is the frames' (which draw every change), and the
-// controls take the values hidden, so that they do not draw them again.
+// or sets a value finds the controls holding the latest ones. They take them with the status
+// bar hidden for the moment, so that they do not draw them on their own: the screen is the
+// frames' (which draw every change), or the paint under way draws them. (Taken shown from
+// within the WM_NCPAINT that restoring a minimized window sends, the status bar painted its
+// parts blank under Wine.) A control that is restyled takes them shown and draws itself.
 void OnControlMessage(StatusBarState& s, int control, UINT message) {
   if (s.sending > 0) return;
   const MessageKind kind = ClassifyMessage(control, message);
@@ -241,7 +243,6 @@ void OnControlMessage(StatusBarState& s, int control, UINT message) {
         FlushAll(s);
       }
       break;
-    case MessageKind::Paints:
     case MessageKind::Restyles:
       FlushAll(s);
       break;

@@ -87,7 +87,6 @@ MessageKind ClassifyMessage(int control, UINT message) {
     case WM_ERASEBKGND:
     case WM_PRINT:
     case WM_PRINTCLIENT:
-      return MessageKind::Paints;
     case WM_GETTEXT:
     case WM_GETTEXTLENGTH:
     case WM_GETFONT:
