@@ -111,6 +111,18 @@ int QueryInteger(sqlite3* db, const char* sql, int64_t& value) {
   return rc;
 }
 
+// A failure of a call on an open store. A layout that no longer matches may be a later
+// Lapscope's, changed while this one had it open: that one is left alone, not moved aside.
+StoreOutcome Failure(RaceStore& store, int rc) {
+  StoreOutcome outcome = Failure(store.Handle(), rc);
+  int64_t version = 0;
+  if (outcome.status == StoreStatus::kDamaged && QueryInteger(store.Handle(), "PRAGMA user_version", version) == SQLITE_OK &&
+      version > kStoreSchemaVersion) {
+    outcome.status = StoreStatus::kNewerSchema;
+  }
+  return outcome;
+}
+
 // Resets a cached statement when the call that used it returns, whatever way it returns.
 class StatementUse {
  public:
@@ -459,25 +471,25 @@ StoreOutcome StoreRace(RaceStore& store, const StoredRace& race, int64_t& id) {
       " ?21, ?22, ?23, ?24, ?25, ?26, ?27, ?28)"
       " ON CONFLICT DO NOTHING",
       rc);
-  if (!insertRace) return Failure(db, rc);
+  if (!insertRace) return Failure(store, rc);
   sqlite3_stmt* findRace = store.Prepared(
       "SELECT id FROM races WHERE map_identifier = ?1 AND player_name = ?2 AND game_clock_start = ?3"
       " AND ifnull(race_time_ms, -1) = ?4 AND checkpoint_times = ?5",
       rc);
-  if (!findRace) return Failure(db, rc);
+  if (!findRace) return Failure(store, rc);
   sqlite3_stmt* insertCheckpoint = store.Prepared(
       "INSERT INTO checkpoints (race_id, k, time_ms, sector_ms, speed_kmh) VALUES (?1, ?2, ?3, ?4, ?5)", rc);
-  if (!insertCheckpoint) return Failure(db, rc);
+  if (!insertCheckpoint) return Failure(store, rc);
 
   const std::string packedTimes = PackedTimes(race.checkpoints);
   WriteTransaction transaction(db);
   rc = transaction.Begin();
-  if (rc != SQLITE_OK) return Failure(db, rc);
+  if (rc != SQLITE_OK) return Failure(store, rc);
   {
     StatementUse use(insertRace);
     BindRaceColumns(insertRace, race, packedTimes);
     rc = sqlite3_step(insertRace);
-    if (rc != SQLITE_DONE) return Failure(db, rc);
+    if (rc != SQLITE_DONE) return Failure(store, rc);
   }
   StoreStatus status = StoreStatus::kStored;
   if (sqlite3_changes(db) == 0) {
@@ -489,7 +501,7 @@ StoreOutcome StoreRace(RaceStore& store, const StoredRace& race, int64_t& id) {
     sqlite3_bind_int64(findRace, 4, race.complete ? race.raceTime : -1);
     sqlite3_bind_blob(findRace, 5, packedTimes.data(), static_cast<int>(packedTimes.size()), SQLITE_TRANSIENT);
     rc = sqlite3_step(findRace);
-    if (rc != SQLITE_ROW) return Failure(db, rc == SQLITE_DONE ? SQLITE_CORRUPT : rc);
+    if (rc != SQLITE_ROW) return Failure(store, rc == SQLITE_DONE ? SQLITE_CORRUPT : rc);
     id = sqlite3_column_int64(findRace, 0);
     status = StoreStatus::kAlreadyStored;
   } else {
@@ -503,12 +515,12 @@ StoreOutcome StoreRace(RaceStore& store, const StoredRace& race, int64_t& id) {
       sqlite3_bind_int(insertCheckpoint, 4, c.sector);
       sqlite3_bind_int(insertCheckpoint, 5, c.speed);
       rc = sqlite3_step(insertCheckpoint);
-      if (rc != SQLITE_DONE) return Failure(db, rc);
+      if (rc != SQLITE_DONE) return Failure(store, rc);
     }
     id = newId;
   }
   rc = transaction.Commit();
-  if (rc != SQLITE_OK) return Failure(db, rc);
+  if (rc != SQLITE_OK) return Failure(store, rc);
   return Outcome(status);
 }
 
@@ -516,7 +528,7 @@ StoreOutcome LoadRace(RaceStore& store, int64_t id, StoredRace& race) {
   if (!store.IsOpen()) return Outcome(StoreStatus::kNotOpen, "The race store is not open.");
   int rc = SQLITE_OK;
   sqlite3_stmt* select = store.Prepared(LAPSCOPE_RACE_COLUMNS "WHERE r.id = ?1 ORDER BY c.k", rc);
-  if (!select) return Failure(store.Handle(), rc);
+  if (!select) return Failure(store, rc);
   StatementUse use(select);
   sqlite3_bind_int64(select, 1, id);
   bool found = false;
@@ -524,7 +536,7 @@ StoreOutcome LoadRace(RaceStore& store, int64_t id, StoredRace& race) {
     race = std::move(read);
     found = true;
   });
-  if (rc != SQLITE_DONE) return Failure(store.Handle(), rc);
+  if (rc != SQLITE_DONE) return Failure(store, rc);
   return found ? StoreOutcome() : Outcome(StoreStatus::kNotFound, "No readable race with that id.");
 }
 
@@ -533,11 +545,11 @@ StoreOutcome LoadMapRaces(RaceStore& store, const std::string& mapIdentifier, st
   if (!store.IsOpen()) return Outcome(StoreStatus::kNotOpen, "The race store is not open.");
   int rc = SQLITE_OK;
   sqlite3_stmt* select = store.Prepared(LAPSCOPE_RACE_COLUMNS "WHERE r.map_identifier = ?1 ORDER BY r.id, c.k", rc);
-  if (!select) return Failure(store.Handle(), rc);
+  if (!select) return Failure(store, rc);
   StatementUse use(select);
   BindText(select, 1, mapIdentifier);
   rc = ReadRaces(select, [&](StoredRace& read) { races.push_back(std::move(read)); });
-  if (rc != SQLITE_DONE) return Failure(store.Handle(), rc);
+  if (rc != SQLITE_DONE) return Failure(store, rc);
   return StoreOutcome();
 }
 
@@ -552,7 +564,7 @@ StoreOutcome LoadMapBests(RaceStore& store, const std::string& mapIdentifier, co
                                         " AND (?2 = '' OR r.player_name = ?2)"
                                         " ORDER BY r.checkpoint_count, r.race_time_ms, r.id, c.k",
                                         rc);
-  if (!select) return Failure(store.Handle(), rc);
+  if (!select) return Failure(store, rc);
   StatementUse use(select);
   BindText(select, 1, mapIdentifier);
   BindText(select, 2, playerName);
@@ -569,7 +581,7 @@ StoreOutcome LoadMapBests(RaceStore& store, const std::string& mapIdentifier, co
     for (const StoredCheckpoint& c : race.checkpoints) times.push_back(c.time);
     AddRaceToBests(bests.back(), race.id, race.complete, race.raceTime, times.data(), times.size(), race.topSpeed);
   });
-  if (rc != SQLITE_DONE) return Failure(store.Handle(), rc);
+  if (rc != SQLITE_DONE) return Failure(store, rc);
   // A count whose races all failed the check on the values read has no bests.
   std::vector<MapBests> kept;
   for (MapBests& b : bests) {
@@ -585,10 +597,10 @@ StoreOutcome LoadUnwrittenLogLines(RaceStore& store, std::vector<int64_t>& ids) 
   int rc = SQLITE_OK;
   sqlite3_stmt* select = store.Prepared(
       "SELECT id FROM races WHERE log_line IS NOT NULL AND log_line_written = 0 ORDER BY id", rc);
-  if (!select) return Failure(store.Handle(), rc);
+  if (!select) return Failure(store, rc);
   StatementUse use(select);
   while ((rc = sqlite3_step(select)) == SQLITE_ROW) ids.push_back(sqlite3_column_int64(select, 0));
-  if (rc != SQLITE_DONE) return Failure(store.Handle(), rc);
+  if (rc != SQLITE_DONE) return Failure(store, rc);
   return StoreOutcome();
 }
 
@@ -597,11 +609,11 @@ StoreOutcome MarkLogLineWritten(RaceStore& store, int64_t id) {
   int rc = SQLITE_OK;
   sqlite3_stmt* update = store.Prepared(
       "UPDATE races SET log_line_written = 1 WHERE id = ?1 AND log_line IS NOT NULL", rc);
-  if (!update) return Failure(store.Handle(), rc);
+  if (!update) return Failure(store, rc);
   StatementUse use(update);
   sqlite3_bind_int64(update, 1, id);
   rc = sqlite3_step(update);
-  if (rc != SQLITE_DONE) return Failure(store.Handle(), rc);
+  if (rc != SQLITE_DONE) return Failure(store, rc);
   if (sqlite3_changes(store.Handle()) == 0) return Outcome(StoreStatus::kNotFound, "No race with a log line has that id.");
   return StoreOutcome();
 }

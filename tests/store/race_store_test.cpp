@@ -388,6 +388,22 @@ TEST_F(StoreTest, ALaterLayoutIsLeftUntouched) {
   EXPECT_FALSE(fs::exists(fs::u8path(path_ + "-wal")));
 }
 
+TEST_F(StoreTest, ALayoutChangedWhileOpenIsNotTakenForDamage) {
+  RaceStore store, other;
+  Open(store);
+  Open(other);
+  int64_t id = 0;
+  ASSERT_EQ(StoreRace(store, Race("map-1", {1000}, 1100, 1), id).status, StoreStatus::kStored);
+  // A later Lapscope moves the races elsewhere; this one must not take its file for damaged.
+  ASSERT_EQ(Exec(other.Handle(), "ALTER TABLE races RENAME TO old_races; PRAGMA user_version = 2"), SQLITE_OK);
+  EXPECT_EQ(StoreRace(store, Race("map-1", {1000}, 1200, 2), id).status, StoreStatus::kNewerSchema);
+  std::vector<MapBests> bests;
+  EXPECT_EQ(LoadMapBests(store, "map-1", "", bests).status, StoreStatus::kNewerSchema);
+  // The same change by anything else leaves a store that is not laid out as one.
+  ASSERT_EQ(Exec(other.Handle(), "PRAGMA user_version = 1"), SQLITE_OK);
+  EXPECT_EQ(StoreRace(store, Race("map-1", {1000}, 1200, 2), id).status, StoreStatus::kDamaged);
+}
+
 TEST_F(StoreTest, AFileThatIsNoRaceStoreIsReportedDamagedAndKept) {
   const std::string notADatabase = "Date,Time,Map\r\n2026-03-26,18:05:09,Harbour\r\n" + std::string(5000, 'x');
   WriteFile(notADatabase);
