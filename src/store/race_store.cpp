@@ -244,6 +244,20 @@ bool ReadText(sqlite3_stmt* row, int column, std::string& text, bool cut) {
   return true;
 }
 
+// The packed checkpoint times of the current row: a blob of exactly `count` times.
+bool ReadPackedTimes(sqlite3_stmt* row, int column, size_t count, std::vector<int32_t>& times) {
+  times.clear();
+  if (sqlite3_column_type(row, column) != SQLITE_BLOB) return false;
+  const unsigned char* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(row, column));
+  if (static_cast<size_t>(sqlite3_column_bytes(row, column)) != count * 4 || (count > 0 && !bytes)) return false;
+  for (size_t i = 0; i < count; ++i) {
+    const unsigned char* p = bytes + i * 4;
+    times.push_back(static_cast<int32_t>(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
+                                         uint32_t(p[3]) << 24));
+  }
+  return true;
+}
+
 // The race columns of the current row; false when a number cannot be taken as it stands.
 bool ReadRaceColumns(sqlite3_stmt* row, StoredRace& race, int64_t& checkpointCount) {
   race = StoredRace();
@@ -354,13 +368,6 @@ void CivilDate(int64_t days, int64_t& year, int& month, int& day) {
 }
 
 }  // namespace
-
-bool IsPlausibleStoredRace(const StoredRace& race) {
-  std::vector<int32_t> times;
-  times.reserve(race.checkpoints.size());
-  for (const StoredCheckpoint& c : race.checkpoints) times.push_back(c.time);
-  return IsPlausibleRace(race.complete, race.raceTime, times.data(), times.size());
-}
 
 bool ShouldRetryLater(StoreStatus status) {
   return status == StoreStatus::kBusy || status == StoreStatus::kCannotWrite;
@@ -501,7 +508,8 @@ StoreOutcome StoreRace(RaceStore& store, const StoredRace& race, int64_t& id) {
     sqlite3_bind_int64(findRace, 4, race.complete ? race.raceTime : -1);
     sqlite3_bind_blob(findRace, 5, packedTimes.data(), static_cast<int>(packedTimes.size()), SQLITE_TRANSIENT);
     rc = sqlite3_step(findRace);
-    if (rc != SQLITE_ROW) return Failure(store, rc == SQLITE_DONE ? SQLITE_CORRUPT : rc);
+    if (rc == SQLITE_DONE) return Outcome(StoreStatus::kDamaged, "The race's identity is taken, but no row holds it.");
+    if (rc != SQLITE_ROW) return Failure(store, rc);
     id = sqlite3_column_int64(findRace, 0);
     status = StoreStatus::kAlreadyStored;
   } else {
@@ -558,29 +566,34 @@ StoreOutcome LoadMapBests(RaceStore& store, const std::string& mapIdentifier, co
   bests.clear();
   if (!store.IsOpen()) return Outcome(StoreStatus::kNotOpen, "The race store is not open.");
   int rc = SQLITE_OK;
-  // In the order of races_by_map, so that SQLite walks the index without sorting.
-  sqlite3_stmt* select = store.Prepared(LAPSCOPE_RACE_COLUMNS
-                                        "WHERE r.map_identifier = ?1 AND r.complete = 1 AND r.plausible = 1"
-                                        " AND (?2 = '' OR r.player_name = ?2)"
-                                        " ORDER BY r.checkpoint_count, r.race_time_ms, r.id, c.k",
-                                        rc);
+  // One row per race, its checkpoint times from the packed column (the checkpoints table's
+  // rows would be twenty reads for each race), in the order of races_by_map, so that SQLite
+  // walks the index without sorting.
+  sqlite3_stmt* select = store.Prepared(
+      "SELECT id, race_time_ms, checkpoint_count, top_speed_kmh, checkpoint_times FROM races"
+      " WHERE map_identifier = ?1 AND complete = 1 AND plausible = 1 AND (?2 = '' OR player_name = ?2)"
+      " ORDER BY checkpoint_count, race_time_ms, id",
+      rc);
   if (!select) return Failure(store, rc);
   StatementUse use(select);
   BindText(select, 1, mapIdentifier);
   BindText(select, 2, playerName);
   std::vector<int32_t> times;
-  rc = ReadRaces(select, [&](const StoredRace& race) {
-    const int count = static_cast<int>(race.checkpoints.size());
-    if (bests.empty() || bests.back().checkpointCount != count) {
-      // Rising counts from the query; a count that comes back out of order starts no second entry.
-      if (FindMapBests(bests, count)) return;
-      bests.emplace_back();
-      bests.back().checkpointCount = count;
+  while ((rc = sqlite3_step(select)) == SQLITE_ROW) {
+    int32_t raceTime = 0, topSpeed = 0;
+    int64_t count = 0;
+    if (!ReadInt32(select, 1, raceTime) || !ReadInteger(select, 2, 0, kMaxStoredCheckpoints, count) ||
+        !ReadInt32(select, 3, topSpeed) || !ReadPackedTimes(select, 4, static_cast<size_t>(count), times)) {
+      continue;
     }
-    times.clear();
-    for (const StoredCheckpoint& c : race.checkpoints) times.push_back(c.time);
-    AddRaceToBests(bests.back(), race.id, race.complete, race.raceTime, times.data(), times.size(), race.topSpeed);
-  });
+    if (bests.empty() || bests.back().checkpointCount != count) {
+      // Rising counts from the query; a count that came before starts no second entry.
+      if (FindMapBests(bests, static_cast<int>(count))) continue;
+      bests.emplace_back();
+      bests.back().checkpointCount = static_cast<int>(count);
+    }
+    AddRaceToBests(bests.back(), sqlite3_column_int64(select, 0), true, raceTime, times.data(), times.size(), topSpeed);
+  }
   if (rc != SQLITE_DONE) return Failure(store, rc);
   // A count whose races all failed the check on the values read has no bests.
   std::vector<MapBests> kept;

@@ -361,9 +361,11 @@ TEST_F(StoreTest, BestsOfAMapFromItsPlausibleCompleteRaces) {
   ASSERT_EQ(LoadMapBests(store, "map-3", "", bests).status, StoreStatus::kOk);
   EXPECT_TRUE(bests.empty());
 
-  // A row that another program marked plausible is still checked: a negative checkpoint time
-  // written over the personal best takes it out of every best.
-  ASSERT_EQ(Exec(store.Handle(), "UPDATE checkpoints SET time_ms = -1 WHERE race_id = 2 AND k = 1"), SQLITE_OK);
+  // A row that another program marked plausible is still checked: a negative first checkpoint
+  // time written over the personal best's takes it out of every best.
+  ASSERT_EQ(Exec(store.Handle(), "UPDATE races SET checkpoint_times = X'FFFFFFFF' || substr(checkpoint_times, 5)"
+                                 " WHERE id = 2"),
+            SQLITE_OK);
   ASSERT_EQ(LoadMapBests(store, "map-1", "Ann", bests).status, StoreStatus::kOk);
   ASSERT_EQ(bests.size(), 2u);
   EXPECT_EQ(bests[1].personalBestTime, 3350);
