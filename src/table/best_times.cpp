@@ -89,9 +89,14 @@ void ForgetBestTimes() { BestTimes = BestTimesState{}; }
 void StartRunningRace(TableModel* table, int row) {
   if (RaceRecord* before = RunningRace()) {
     before->running = false;
+    bool changed = false;
     for (CellMark& mark : before->marks) {
-      if (mark == CellMark::Ahead || mark == CellMark::Behind) mark = CellMark::None;
+      if (mark == CellMark::Ahead || mark == CellMark::Behind) {
+        mark = CellMark::None;
+        changed = true;
+      }
     }
+    if (table && changed) table->RepaintRow(before->rowId);
   }
   BestTimes.hasDelta = false;
   if (!table || row < 0) return;
@@ -172,8 +177,8 @@ void RefreshBestTimes(TableModel* table) {
       hasBest[c] = true;
     }
   }
-  bool changed = false;
   for (RaceRecord& race : BestTimes.races) {
+    bool changed = false;
     for (size_t c = 0; c < race.cells.size(); ++c) {
       const CellValue& cell = race.cells[c];
       CellMark mark = CellMark::None;
@@ -186,10 +191,11 @@ void RefreshBestTimes(TableModel* table) {
       changed = changed || race.marks[c] != mark;
       race.marks[c] = mark;
     }
+    // Only the rows whose marks changed: a table of many rows is slow to draw. A removed row
+    // may have held marks: the rows below it move up and are drawn anyway.
+    if (table && changed) table->RepaintRow(race.rowId);
   }
   if (const RaceRecord* running = RunningRace()) UpdateDelta(*running, reference);
-  // A removed row may have held marks: the rows below it move up and are drawn anyway.
-  if (table && changed) table->RepaintRows();
 }
 
 bool RowHasMarks(uint32_t rowId) {

@@ -70,7 +70,8 @@ void NoteRaceCell(TableModel* table, int row, int column, const CellValue& value
 // The row with this identity was removed. The marks of the others stay as they are until the
 // next RefreshBestTimes.
 void ForgetRowId(uint32_t rowId);
-// Works the best times and every mark out again from the numbers kept, and repaints the rows.
+// Works the best times and every mark out again from the numbers kept, and repaints the rows
+// whose marks changed.
 void RefreshBestTimes(TableModel* table);
 
 // Whether any cell of the row with this identity is drawn marked.

@@ -1,6 +1,6 @@
 #include "table/export.h"
 
-#include "base/utf8.h"
+#include "table/delimited_text.h"
 
 ExportState Exporting;
 
@@ -9,63 +9,20 @@ void ProposeExportFileName(const char16_t* mapName) {
   MakeSafeFileName(mapName, Exporting.ExportFileName, kPathUnits);
 }
 
-size_t MakeSafeFileName(const char16_t* name, char16_t* out, size_t units) {
-  size_t n = 0;
-  for (; n + 1 < units && name[n]; ++n) {
-    const char16_t c = name[n];
-    const bool forbidden = c < 0x20 || c == u'\\' || c == u'/' || c == u':' || c == u'*' || c == u'?' ||
-                           c == u'"' || c == u'<' || c == u'>' || c == u'|';
-    out[n] = forbidden ? u'_' : c;
-  }
-  out[n] = 0;
-  return n;
-}
-
-static bool NeedsQuotes(const char16_t* text, char16_t separator) {
-  for (size_t i = 0; text[i] != 0; ++i) {
-    const char16_t c = text[i];
-    if (c == separator || c == u'"' || c == u'\r' || c == u'\n') return true;
-  }
-  return false;
-}
-
-// One field. Line feeds become CR LF as in any text file of this platform.
-void AppendExportField(std::string& bytes, const char16_t* text, char16_t separator) {
-  const bool quoted = NeedsQuotes(text, separator);
-  if (quoted) bytes += '"';
-  for (size_t i = 0; text[i] != 0;) {
-    if (text[i] == u'\n') {
-      bytes += "\r\n";
-      ++i;
-    } else if (quoted && text[i] == u'"') {
-      bytes += "\"\"";
-      ++i;
-    } else {
-      i += AppendCodePoint(bytes, text + i);
-    }
-  }
-  if (quoted) bytes += '"';
-}
-
-static void AppendSeparator(std::string& bytes, int column, int columns, bool csv) {
-  bytes += column >= columns - 1 ? "\r\n" : (csv ? "," : "\t");
-}
-
 bool WriteRaceTable(TableModel* table, bool csv, std::string& bytes) {
   if (!table) return false;
   const char16_t separator = csv ? u',' : u'\t';
-  bytes.assign("\xEF\xBB\xBF");
+  bytes.assign(kByteOrderMark);
   const int columns = table->ColumnCount();
+  // A failed read leaves its field empty.
   char16_t text[kCellUnits];
   for (int i = 0; i < columns; ++i) {
-    if (table->GetColumnTitle(i, text)) AppendExportField(bytes, text, separator);
-    AppendSeparator(bytes, i, columns, csv);
+    AppendDelimitedField(bytes, table->GetColumnTitle(i, text) ? text : u"", separator, i == columns - 1);
   }
   const int rows = table->RowCount();
   for (int r = 0; r < rows; ++r) {
     for (int i = 0; i < columns; ++i) {
-      if (table->GetCell(r, i, text)) AppendExportField(bytes, text, separator);
-      AppendSeparator(bytes, i, columns, csv);
+      AppendDelimitedField(bytes, table->GetCell(r, i, text) ? text : u"", separator, i == columns - 1);
     }
   }
   return true;

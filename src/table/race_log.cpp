@@ -1,13 +1,13 @@
 #include "table/race_log.h"
 
+#include "table/delimited_text.h"
+
 namespace {
 
-const char kByteOrderMark[] = "\xEF\xBB\xBF";
 const char16_t* const kInfoTitles[] = {u"Date", u"Time", u"Map Identifier", u"Map Name", u"Player Model"};
 
 void AppendLogField(std::string& bytes, const char16_t* text, bool last) {
-  AppendExportField(bytes, text, u',');
-  bytes += last ? "\r\n" : ",";
+  AppendDelimitedField(bytes, text, u',', last);
 }
 
 }  // namespace
@@ -74,17 +74,4 @@ LogFileStart ClassifyLogFile(const std::string& start, uint64_t size, const std:
                                                                              : LogFileStart::OtherHeader;
   }
   return start.compare(0, head.size(), head) == 0 ? LogFileStart::SameHeader : LogFileStart::OtherHeader;
-}
-
-size_t CompleteLinesLength(const std::string& bytes) {
-  size_t complete = 0;
-  bool quoted = false;
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes[i] == '"') {
-      quoted = !quoted;  // a doubled quote inside a field toggles twice
-    } else if (!quoted && bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
-      complete = i + 2;
-    }
-  }
-  return complete;
 }

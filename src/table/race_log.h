@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "base/file_names.h"
 #include "base/utf8.h"
-#include "table/export.h"
 #include "table/table_model.h"
 
 // What a logged line tells besides the row, so that the log reads on its own.
@@ -47,10 +47,6 @@ LogFileStart ClassifyLogFile(const std::string& start, uint64_t size, const std:
 
 // The byte-order mark and header that begin a new log file.
 std::string LogFileHead(const std::string& header);
-
-// The length of the complete lines of a log file's bytes: up to the last CR LF that ends a
-// line outside double quotes. What follows it is the tail of an interrupted write.
-size_t CompleteLinesLength(const std::string& bytes);
 
 // Where a finished race goes: the Windows layer's log files, or a test's record.
 class RaceLogSink {

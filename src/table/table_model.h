@@ -44,6 +44,6 @@ class TableModel {
   virtual bool SortRows(RowComparison compare, intptr_t sortParam) = 0;
   // A number that names the row for as long as it exists, wherever sorting moves it.
   virtual uint32_t RowId(int row) = 0;
-  // Draws every row again (their look changed, not their texts).
-  virtual void RepaintRows() {}
+  // Draws the row with this identity again, whenever its look changed but not its texts.
+  virtual void RepaintRow(uint32_t rowId) = 0;
 };

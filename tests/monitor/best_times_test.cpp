@@ -2,6 +2,7 @@
 // in-memory race table.
 #include "table/best_times.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,17 @@ class BestTimesTest : public MonitorTest {
       marks.push_back(MarkName(MarkOfCellAt(const_cast<MemoryTable*>(&table), row, Column(title))));
     }
     return marks;
+  }
+
+  // The race numbers of the rows drawn again since the last call, in table order.
+  std::vector<int32_t> Repainted() {
+    std::vector<int32_t> races;
+    for (const MemoryTable::Row& row : table.rows) {
+      if (std::find(table.repainted.begin(), table.repainted.end(), row.id) != table.repainted.end())
+        races.push_back(row.itemData);
+    }
+    table.repainted.clear();
+    return races;
   }
 
   MemoryTable table;
@@ -197,13 +209,8 @@ TEST_F(BestTimesTest, SortingRenamingAndDeletingKeepTheMarksWithTheirRows) {
   table.SetCell(0, 0, u"77");  // a new label changes nothing else
   EXPECT_EQ(Marks(0, {"Race Time"}), (Strings{"best"}));
 
-  const int repaintsBefore = table.repaints;
   ASSERT_TRUE(DeleteRaceRow(&table, 0));  // the best race goes
   UpdateBestTimes();
-  EXPECT_GT(table.repaints, repaintsBefore);
-  const int repaintsAfter = table.repaints;
-  UpdateBestTimes();
-  EXPECT_EQ(table.repaints, repaintsAfter) << "nothing changed: nothing to draw again";
   EXPECT_EQ(table.ItemData(), (std::vector<int32_t>{2, 1}));
   EXPECT_EQ(Marks(0, {"CP 1", "Race Time"}), (Strings{"best", "best"}));
   EXPECT_EQ(pace.text, "CP 2 -0.500  Best 0:20.000  Optimal 0:20.000") << "the last race's difference stays";
@@ -212,6 +219,39 @@ TEST_F(BestTimesTest, SortingRenamingAndDeletingKeepTheMarksWithTheirRows) {
   UpdateBestTimes();
   EXPECT_EQ(pace.text, "");
   EXPECT_TRUE(BestTimes.races.empty());
+}
+
+// Every row whose marks change is drawn again, and only those: a table of many rows is slow
+// to draw, and a row not drawn again keeps its old colours on the screen.
+TEST_F(BestTimesTest, ExactlyTheRowsWhoseMarksChangeAreDrawnAgain) {
+  using Races = std::vector<int32_t>;
+  Race({10000, 21000});
+  EXPECT_EQ(Repainted(), (Races{1})) << "the first complete race holds every best time";
+  Start();
+  Pass(1, 9000);
+  EXPECT_EQ(Repainted(), Races{}) << "a checkpoint's cells are drawn by their own writes";
+  Pass(2, 20500, 100, true);
+  Back();
+  EXPECT_EQ(Repainted(), (Races{1, 2})) << "race 2 takes the best checkpoint and race times from race 1";
+  Race({9500, 21500});
+  EXPECT_EQ(Repainted(), (Races{3})) << "only its own top speed, equal to the others'";
+
+  ASSERT_TRUE(DeleteRaceRow(&table, 2));
+  UpdateBestTimes();
+  EXPECT_EQ(Repainted(), Races{}) << "race 3 held no best time but the shared top speed";
+  ASSERT_TRUE(DeleteRaceRow(&table, 1));
+  UpdateBestTimes();
+  EXPECT_EQ(Repainted(), (Races{1}));
+  UpdateBestTimes();
+  EXPECT_EQ(Repainted(), Races{});
+
+  // A race left while driven, when the next one starts, loses its ahead and behind marks.
+  Start();
+  Pass(1, 9000);
+  EXPECT_EQ(Marks(1, {"Sector 1"}), (Strings{"ahead"}));
+  StartRunningRace(&table, AddRaceRow(&table, 9));
+  EXPECT_EQ(Marks(1, {"Sector 1"}), (Strings{"-"}));
+  EXPECT_EQ(Repainted(), (Races{4}));
 }
 
 // A restart removed with its row, and a map change, leave no numbers behind.

@@ -40,7 +40,7 @@ class MemoryTable : public TableModel {
 
   int lastVisibleRow = -1;  // the row passed to the last EnsureVisible
   int fitCalls = 0;
-  int repaints = 0;
+  std::vector<uint32_t> repainted;  // the identities of the rows drawn again, in turn
   uint32_t nextId = 1;
 
   int ColumnCount() override { return static_cast<int>(columns.size()); }
@@ -122,7 +122,7 @@ class MemoryTable : public TableModel {
   }
   int ColumnWidth(int column) override { return HasColumn(column) ? columns[column].width : 0; }
   uint32_t RowId(int row) override { return HasRow(row) ? rows[row].id : 0; }
-  void RepaintRows() override { ++repaints; }
+  void RepaintRow(uint32_t rowId) override { repainted.push_back(rowId); }
   // Orders the rows as the list view does: the comparison sees the positions from before the sort.
   bool SortRows(RowComparison compare, intptr_t sortParam) override {
     if (failSort) return false;

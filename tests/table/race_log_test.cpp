@@ -146,22 +146,4 @@ TEST(RaceLogFiles, WhatAFilesBeginningSaysAboutTheNextRace) {
   }
 }
 
-TEST(RaceLogFiles, CompleteLinesEndAtTheLastLineEndOutsideQuotes) {
-  struct Case {
-    const char* what;
-    std::string bytes;
-    size_t expected;
-  } cases[] = {
-      {"nothing", "", 0},
-      {"whole lines", "a,b\r\nc,d\r\n", 10},
-      {"a cut line", "a,b\r\nc,", 5},
-      {"cut after its CR", "a,b\r\nc,d\r", 5},
-      {"a line break inside a field", "a,b\r\n\"x\r\ny\",z\r\n", 15},
-      {"cut inside a quoted field after its line break", "a,b\r\n\"x\r\ny", 5},
-      {"doubled quotes", "a,\"say \"\"hi\"\"\"\r\nb", 16},
-      {"a lone LF is no line end", "a\nb", 0},
-  };
-  for (const Case& c : cases) EXPECT_EQ(CompleteLinesLength(c.bytes), c.expected) << c.what;
-}
-
 }  // namespace

@@ -16,6 +16,7 @@
 #include "table/race_table.h"
 #include "table/sort_edit.h"
 #include "table/win32/export_file.h"
+#include "table/win32/file_work.h"
 #include "table/win32/list_view_table.h"
 #include "win_fixture.h"
 
@@ -568,14 +569,14 @@ TEST_F(ExportFile, FailuresLeaveTheOldFileIntactAndNoTemporaryFile) {
   struct Case {
     const char* what;
     bool held;
-    ExportFault fault;
+    FileFault fault;
     bool existing;
   } cases[] = {
-      {"held open without sharing", true, ExportFault::None, true},
-      {"disk full at the write", false, ExportFault::Write, true},
-      {"disk full at the close", false, ExportFault::Close, true},
-      {"disk full at the write, new file", false, ExportFault::Write, false},
-      {"disk full at the close, new file", false, ExportFault::Close, false},
+      {"held open without sharing", true, FileFault::None, true},
+      {"disk full at the write", false, FileFault::Write, true},
+      {"disk full at the close", false, FileFault::Close, true},
+      {"disk full at the write, new file", false, FileFault::Write, false},
+      {"disk full at the close, new file", false, FileFault::Close, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -590,9 +591,9 @@ TEST_F(ExportFile, FailuresLeaveTheOldFileIntactAndNoTemporaryFile) {
       held = CreateFileW((folder + L"races.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
       ASSERT_NE(held, INVALID_HANDLE_VALUE);
     }
-    SimulatedExportFault = c.fault;
+    SimulatedFileFault = c.fault;
     const int result = Export(false);
-    SimulatedExportFault = ExportFault::None;
+    SimulatedFileFault = FileFault::None;
     if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
 
     EXPECT_EQ(result, 0);

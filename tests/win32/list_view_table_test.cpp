@@ -331,15 +331,6 @@ TEST_F(ListViewTableTest, WidthsStayExactAfterRowsGoAndTheUserResizes) {
 
 // ---- Drawing after column changes ---------------------------------------------------------
 
-// Handles every message that waits, paints included.
-void PumpPaints() {
-  MSG message;
-  for (int pass = 0; pass < 3; ++pass) {
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
-    Sleep(5);
-  }
-}
-
 class ColumnDrawingTest : public ListViewTableTest {
  protected:
   void SetUp() override {
@@ -358,20 +349,10 @@ class ColumnDrawingTest : public ListViewTableTest {
   }
   // Once the paints are done, the screen must be what a full redraw gives.
   void ExpectFullRedrawLooksTheSame(const char* after) {
-    PumpPaints();
-    const std::vector<uint32_t> shown = PixelsOf(list);
-    ASSERT_FALSE(shown.empty());
-    RedrawWindow(list, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    const std::vector<uint32_t> redrawn = PixelsOf(list);
-    ASSERT_EQ(shown.size(), redrawn.size());
-    RECT r;
-    GetClientRect(list, &r);
-    for (size_t i = 0; i < shown.size(); ++i) {
-      if (shown[i] == redrawn[i]) continue;
-      ADD_FAILURE() << "after " << after << ": pixel (" << i % size_t(r.right) << ", " << i / size_t(r.right)
-                    << ") is " << std::hex << shown[i] << ", a full redraw gives " << redrawn[i];
-      return;
-    }
+    const RedrawDifference difference = DifferenceFromFullRedraw(list);
+    EXPECT_EQ(difference.pixels, 0u) << "after " << after << ": pixel (" << difference.first.x << ", "
+                                     << difference.first.y << ") is " << std::hex << difference.shown
+                                     << ", a full redraw gives " << difference.redrawn;
   }
 };
 
@@ -413,11 +394,18 @@ TEST_F(ColumnDrawingTest, ColumnChangesLookLikeAFullRedraw) {
   table.FitAllColumns();
   ExpectFullRedrawLooksTheSame("every column fitted");
 
-  // A new text colour, set without a repaint: repainting the rows (as new marks of best times
-  // do) draws every row anew.
+  // A new text colour, set without a repaint: repainting each row (as new marks of best times
+  // do) draws them all anew, also while columns right of them change (a finish's summary).
   SendMessageW(list, LVM_SETTEXTCOLOR, 0, RGB(200, 0, 0));
-  table.RepaintRows();
+  for (int row = 0; row < table.RowCount(); ++row) table.RepaintRow(table.RowId(row));
   ExpectFullRedrawLooksTheSame("the rows repainted");
+  SendMessageW(list, LVM_SETTEXTCOLOR, 0, RGB(0, 0, 160));
+  table.HoldColumnDrawing();
+  AddColumn(table.ColumnCount(), u"Race Time", u"1:23.456");
+  for (int row = 0; row < table.RowCount(); ++row) table.RepaintRow(table.RowId(row));
+  AddColumn(table.ColumnCount(), u"Top Speed", u"250 km/h");
+  table.ReleaseColumnDrawing();
+  ExpectFullRedrawLooksTheSame("the rows repainted while columns were added");
 }
 
 }  // namespace

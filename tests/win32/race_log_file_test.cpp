@@ -1,6 +1,7 @@
 // The race log's files on the real file system and its note over the real status bar: lines
 // under one header per file, a new file for other titles, and failures that lose no line, are
-// told once per streak and are retried with the next race.
+// told once per streak, and whose races wait and are appended in order once the file can be
+// written again.
 #include "table/win32/race_log_file.h"
 
 #include <gtest/gtest.h>
@@ -9,9 +10,20 @@
 #include <vector>
 
 #include "resource.h"
+#include "table/win32/file_work.h"
 #include "win_fixture.h"
 
 namespace {
+
+// Handles messages (the retry timer's among them) for about `milliseconds`.
+void PumpMessagesFor(DWORD milliseconds) {
+  const ULONGLONG end = GetTickCount64() + milliseconds;
+  MSG message;
+  while (GetTickCount64() < end) {
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+    Sleep(5);
+  }
+}
 
 class RaceLogFiles : public ::testing::Test {
  protected:
@@ -27,10 +39,14 @@ class RaceLogFiles : public ::testing::Test {
     RaceLogFileView.failing = false;
     RaceLogFileView.notesShown = 0;
     RaceLogFileView.noteText.clear();
-    SimulatedRaceLogFault = RaceLogFault::None;
+    RaceLogFileView.waiting.clear();
+    SimulatedFileFault = FileFault::None;
   }
   void TearDown() override {
-    SimulatedRaceLogFault = RaceLogFault::None;
+    SimulatedFileFault = FileFault::None;
+    RaceLogFileView.waiting.clear();
+    RaceLogFileView.AppendWaitingRaces();  // stops the retry timer
+    RaceLogFileView.retryMilliseconds = 5000;
     RaceLogFileView.folder.clear();
     RemoveTree(root);
     if (window && IsWindow(window)) DestroyWindow(window);
@@ -127,18 +143,26 @@ TEST_F(RaceLogFiles, LinesGoUnderTheirHeaderAndOtherTitlesStartTheNextFile) {
   EXPECT_EQ(NoteShown(), L"");
 }
 
-TEST_F(RaceLogFiles, MissingFoldersAreMadeAndAnInterruptedLineIsCutOff) {
+TEST_F(RaceLogFiles, MissingFoldersAreMadeAndTheUsersBytesStay) {
   RaceLogFileView.folder = root + L"a\\b\\Races\\";
   RaceLogFileView.AppendRace(Entry(kHeader, "2026-03-26,1,0:10.000\r\n"));
   EXPECT_EQ(Bytes(L"2026-03-26 Harbour Sprint.csv"), kBom + kHeader + "2026-03-26,1,0:10.000\r\n");
 
-  // An earlier run ended inside a write, even inside a quoted field after its line break.
+  // A file saved by hand without a final line break, one with a stray double quote, one that
+  // ends in a lone CR: nothing of the user's is cut; the last line is ended first.
   const std::string kept = kBom + kHeader + "2026-03-26,1,0:10.000\r\n";
-  for (const std::string& tail : {std::string("2026-03-26,2,0:1"), std::string("2026-03-26,\"a\r\nb"),
-                                  std::string("2026-03-26,2,0:10.000\r")}) {
-    ASSERT_TRUE(Write(L"2026-03-26 Harbour Sprint.csv", kept + tail));
+  struct Case {
+    std::string tail, ended;
+  } cases[] = {
+      {"2026-03-26,2,0:11.000", "2026-03-26,2,0:11.000\r\n"},
+      {"2026-03-26,\"a\r\nb", "2026-03-26,\"a\r\nb\r\n"},
+      {"note \" here\r\n2026-03-26,2,0:11.000", "note \" here\r\n2026-03-26,2,0:11.000\r\n"},
+      {"2026-03-26,2,0:10.000\r", "2026-03-26,2,0:10.000\r\n"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(Write(L"2026-03-26 Harbour Sprint.csv", kept + c.tail));
     RaceLogFileView.AppendRace(Entry(kHeader, "2026-03-26,3,0:12.000\r\n"));
-    EXPECT_EQ(Bytes(L"2026-03-26 Harbour Sprint.csv"), kept + "2026-03-26,3,0:12.000\r\n");
+    EXPECT_EQ(Bytes(L"2026-03-26 Harbour Sprint.csv"), kept + c.ended + "2026-03-26,3,0:12.000\r\n");
   }
   // A file cut short while its header was written starts afresh.
   ASSERT_TRUE(Write(L"2026-03-26 Harbour Sprint.csv", kBom + std::string("Date,Ra")));
@@ -147,8 +171,9 @@ TEST_F(RaceLogFiles, MissingFoldersAreMadeAndAnInterruptedLineIsCutOff) {
 }
 
 // Whatever fails, the lines already in the file stay byte for byte; the failure is told once
-// for a failing streak, naming the file and the system's reason, and the next race is tried.
-TEST_F(RaceLogFiles, FailuresLoseNoLineAreToldOnceAndTheNextRaceIsRetried) {
+// for a failing streak, naming the file and the system's reason, and the races of the streak
+// wait and go into the file, in order, as soon as it can be written.
+TEST_F(RaceLogFiles, FailuresLoseNoLineAreToldOnceAndTheRacesWait) {
   enum class Cause { ReadOnly, HeldOpen, DiskFull, ShortWrite };
   struct Case {
     const char* what;
@@ -177,35 +202,64 @@ TEST_F(RaceLogFiles, FailuresLoseNoLineAreToldOnceAndTheNextRaceIsRetried) {
         held = CreateFileW(Path(name).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
         ASSERT_NE(held, INVALID_HANDLE_VALUE);
         break;
-      case Cause::DiskFull: SimulatedRaceLogFault = RaceLogFault::Write; break;
-      case Cause::ShortWrite: SimulatedRaceLogFault = RaceLogFault::ShortWrite; break;
+      case Cause::DiskFull: SimulatedFileFault = FileFault::Write; break;
+      case Cause::ShortWrite: SimulatedFileFault = FileFault::ShortWrite; break;
     }
 
-    // Two races of a failing streak: told once.
+    // Two races of a failing streak: told once, and both wait.
     RaceLogFileView.AppendRace(Entry(kHeader, "2026-03-26,3,0:12.000\r\n"));
     const std::wstring told = NoteShown();
     RaceLogFileView.AppendRace(Entry(kHeader, "2026-03-26,4,0:13.000\r\n"));
     EXPECT_EQ(RaceLogFileView.notesShown, 1);
+    EXPECT_EQ(RaceLogFileView.waiting.size(), 2u);
     EXPECT_NE(told.find(Path(name)), std::wstring::npos) << std::string(told.begin(), told.end());
     EXPECT_NE(told.find(c.advice), std::wstring::npos) << std::string(told.begin(), told.end());
+    EXPECT_NE(told.find(L"The race is kept"), std::wstring::npos) << std::string(told.begin(), told.end());
     EXPECT_EQ(told, RaceLogFileView.noteText);
 
     if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
     SetFileAttributesW(Path(name).c_str(), FILE_ATTRIBUTE_NORMAL);
-    SimulatedRaceLogFault = RaceLogFault::None;
+    SimulatedFileFault = FileFault::None;
     EXPECT_EQ(Bytes(name), earlier) << "no earlier line lost, no part of a line written";
     EXPECT_EQ(Bytes(L"2026-03-26 Harbour Sprint (2).csv"), "<missing>") << "a failure is no reason for a new file";
 
-    // Once the cause is gone the next race is appended, and a later failure is told again.
+    // Once the cause is gone the next race's end appends the waiting ones first, in order, and
+    // a later failure is told again.
     RaceLogFileView.AppendRace(Entry(kHeader, "2026-03-26,5,0:14.000\r\n"));
-    EXPECT_EQ(Bytes(name), earlier + "2026-03-26,5,0:14.000\r\n");
+    EXPECT_EQ(Bytes(name), earlier + "2026-03-26,3,0:12.000\r\n2026-03-26,4,0:13.000\r\n2026-03-26,5,0:14.000\r\n");
     EXPECT_FALSE(RaceLogFileView.failing);
-    SimulatedRaceLogFault = RaceLogFault::Write;
+    EXPECT_TRUE(RaceLogFileView.waiting.empty());
+    SimulatedFileFault = FileFault::Write;
     RaceLogFileView.AppendRace(Entry(kHeader, "2026-03-26,6,0:15.000\r\n"));
-    SimulatedRaceLogFault = RaceLogFault::None;
+    SimulatedFileFault = FileFault::None;
     EXPECT_EQ(RaceLogFileView.notesShown, 2);
+    RaceLogFileView.waiting.clear();
     DeleteFileW(Path(name).c_str());
   }
+}
+
+// A spreadsheet showing today's log holds the file without letting anyone write it while
+// several races end; the slow timer appends them once it lets go, and the file is then byte
+// for byte what it would have been without the spreadsheet.
+TEST_F(RaceLogFiles, ALogHeldOpenGetsEveryRaceInOrderOnceReleased) {
+  const wchar_t* name = L"2026-03-26 Harbour Sprint.csv";
+  RaceLogFileView.retryMilliseconds = 50;
+  RaceLogFileView.AppendRace(Entry(kHeader, "2026-03-26,1,0:10.000\r\n"));
+  HANDLE held = CreateFileW(Path(name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  std::string expected = kBom + kHeader + "2026-03-26,1,0:10.000\r\n";
+  for (int race = 2; race <= 5; ++race) {
+    const std::string line = "2026-03-26," + std::to_string(race) + ",0:1" + std::to_string(race) + ".000\r\n";
+    RaceLogFileView.AppendRace(Entry(kHeader, line));
+    expected += line;
+    PumpMessagesFor(120);  // the retry timer runs and fails while the file is held
+  }
+  EXPECT_EQ(RaceLogFileView.waiting.size(), 4u);
+  EXPECT_EQ(RaceLogFileView.notesShown, 1);
+  CloseHandle(held);
+  for (int i = 0; i < 40 && !RaceLogFileView.waiting.empty(); ++i) PumpMessagesFor(50);
+  EXPECT_TRUE(RaceLogFileView.waiting.empty());
+  EXPECT_EQ(Bytes(name), expected);
 }
 
 TEST_F(RaceLogFiles, AFolderThatCannotBeMadeIsToldWithItsPath) {

@@ -134,6 +134,8 @@ void ListViewTable::EndColumnChange() {
     // Nothing could be noted before the change (no header, no region): all of it is drawn.
     RedrawWindow(listView, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
   }
+  for (uint32_t rowId : rowsToRepaint_) InvalidateRow(rowId);
+  rowsToRepaint_.clear();
 }
 
 void ListViewTable::HoldColumnDrawing() { holding_ = true; }
@@ -407,13 +409,26 @@ uint32_t ListViewTable::RowId(int row) {
   return static_cast<uint32_t>(SendMessageW(listView, LVM_MAPINDEXTOID, row, 0));
 }
 
+// A column change leaves only what it changed to be drawn, so a row whose look changed
+// meanwhile (the marks worked out again at a finish, left of the finish's new columns) waits
+// until the change is done. The row is found by its identity then: it may have moved.
+void ListViewTable::RepaintRow(uint32_t rowId) {
+  if (redrawOff_) {
+    rowsToRepaint_.push_back(rowId);
+  } else {
+    InvalidateRow(rowId);
+  }
+}
+
 // The marks change no title: the header is left alone.
-void ListViewTable::RepaintRows() {
+void ListViewTable::InvalidateRow(uint32_t rowId) {
   if (!listView) return;
-  RECT rows;
-  GetClientRect(listView, &rows);
-  rows.top = RowsTop(listView);
-  RedrawWindow(listView, &rows, nullptr, RDW_INVALIDATE | RDW_NOCHILDREN);
+  const int row = static_cast<int>(SendMessageW(listView, LVM_MAPIDTOINDEX, rowId, 0));
+  RECT bounds{};
+  bounds.left = LVIR_BOUNDS;
+  if (row < 0 || !SendMessageW(listView, LVM_GETITEMRECT, row, reinterpret_cast<LPARAM>(&bounds))) return;
+  bounds.top = std::max(bounds.top, LONG(RowsTop(listView)));
+  if (bounds.bottom > bounds.top) RedrawWindow(listView, &bounds, nullptr, RDW_INVALIDATE | RDW_NOCHILDREN);
 }
 
 // The list view's own measurement of columns first to last: for each the title fit and the

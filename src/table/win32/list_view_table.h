@@ -62,7 +62,7 @@ class ListViewTable : public TableModel {
   int ColumnWidth(int column) override;
   bool SortRows(RowComparison compare, intptr_t sortParam) override;
   uint32_t RowId(int row) override;
-  void RepaintRows() override;
+  void RepaintRow(uint32_t rowId) override;
   // Every column as wide as the wider of its title and its widest cell, in one measurement,
   // in the list view's font as it is now.
   void FitAllColumns();
@@ -87,6 +87,7 @@ class ListViewTable : public TableModel {
   int WholeTitleWidth(int column);
   int CellFitWidth(const wchar_t* text);
   int MeasuredCellWidth(int row, int column);
+  void InvalidateRow(uint32_t rowId);
 
   std::vector<ColumnFit> fits_;
   HWND fitsFor_ = nullptr;  // the list view the fits were taken on
@@ -95,6 +96,7 @@ class ListViewTable : public TableModel {
   bool holding_ = false;    // column changes wait for ReleaseColumnDrawing
   bool redrawOff_ = false;  // the list view's redrawing is off for a column change
   ColumnChange change_;
+  std::vector<uint32_t> rowsToRepaint_;  // rows whose look changed during a column change
 };
 
 // The one race table of the program, bound to the list view when the main window creates it.

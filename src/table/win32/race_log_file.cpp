@@ -4,10 +4,9 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
-#include "table/win32/export_file.h"
+#include "table/win32/file_work.h"
 
 RaceLogFile RaceLogFileView;
-RaceLogFault SimulatedRaceLogFault = RaceLogFault::None;
 
 static_assert(sizeof(wchar_t) == sizeof(char16_t), "UTF-16 text is passed to the API as is");
 static const wchar_t* Wide(const char16_t* text) { return reinterpret_cast<const wchar_t*>(text); }
@@ -45,32 +44,6 @@ DWORD RaceLogFolder(std::wstring& folder) {
   return error;
 }
 
-static bool MoveTo(HANDLE file, uint64_t offset) {
-  LARGE_INTEGER at;
-  at.QuadPart = LONGLONG(offset);
-  return SetFilePointerEx(file, at, nullptr, FILE_BEGIN) != 0;
-}
-
-// Reads up to `count` bytes from `offset`; false on a read error.
-static bool ReadAt(HANDLE file, uint64_t offset, size_t count, std::string& bytes) {
-  bytes.assign(count, '\0');
-  if (!MoveTo(file, offset)) return false;
-  size_t got = 0;
-  while (got < count) {
-    DWORD read = 0;
-    if (!ReadFile(file, &bytes[got], DWORD(count - got), &read, nullptr)) return false;
-    if (read == 0) break;
-    got += read;
-  }
-  bytes.resize(got);
-  return true;
-}
-
-// Cuts the file back to `size`, so that a failed write leaves the lines before it as they were.
-static void CutBack(HANDLE file, uint64_t size) {
-  if (MoveTo(file, size)) SetEndOfFile(file);
-}
-
 // The append on an open log file. `otherTitles` tells that the file holds other titles and the
 // race belongs in the next file of its stem.
 static DWORD AppendToOpenLog(HANDLE file, const RaceLogEntry& entry, bool& otherTitles) {
@@ -80,7 +53,7 @@ static DWORD AppendToOpenLog(HANDLE file, const RaceLogEntry& entry, bool& other
   uint64_t size = uint64_t(fileSize.QuadPart);
   const std::string head = LogFileHead(entry.Header);
   std::string start;
-  if (!ReadAt(file, 0, size < head.size() ? size_t(size) : head.size(), start)) return GetLastError();
+  if (!ReadFileAt(file, 0, size < head.size() ? size_t(size) : head.size(), start)) return GetLastError();
 
   std::string bytes;
   uint64_t keep = size;
@@ -93,41 +66,20 @@ static DWORD AppendToOpenLog(HANDLE file, const RaceLogEntry& entry, bool& other
       bytes = head + entry.Line;
       break;
     case LogFileStart::SameHeader: {
-      // A line cut short by an earlier run that ended in the middle of a write is dropped,
-      // so that every line of the file stays a whole line for a reader.
+      // The file's end is not ours to change: a last line left without its line end (saved
+      // by hand, say) is ended, so that the race's line starts a line of its own.
       std::string end;
-      if (!ReadAt(file, size - 2, 2, end)) return GetLastError();
-      if (end != "\r\n") {
-        std::string all;
-        if (!ReadAt(file, 0, size_t(size), all)) return GetLastError();
-        keep = CompleteLinesLength(all);
-        if (keep < head.size()) keep = head.size();
-      }
-      bytes = entry.Line;
+      if (!ReadFileAt(file, size - 2, 2, end)) return GetLastError();
+      if (end != "\r\n") bytes = end.back() == '\r' ? "\n" : "\r\n";
+      bytes += entry.Line;
       break;
     }
   }
   if (keep != size) {
-    if (!MoveTo(file, keep) || !SetEndOfFile(file)) return GetLastError();
+    if (!CutFileBack(file, keep)) return GetLastError();
     size = keep;
   }
-  if (!MoveTo(file, size)) return GetLastError();
-
-  // One write for the whole line: it is in the file whole, or cut back out of it.
-  DWORD error = ERROR_SUCCESS;
-  if (SimulatedRaceLogFault == RaceLogFault::Write) {
-    error = ERROR_DISK_FULL;
-  } else {
-    const DWORD wanted = SimulatedRaceLogFault == RaceLogFault::ShortWrite ? DWORD(bytes.size() / 2) : DWORD(bytes.size());
-    DWORD written = 0;
-    if (!WriteFile(file, bytes.data(), wanted, &written, nullptr)) {
-      error = GetLastError();
-    } else if (written != bytes.size()) {
-      error = ERROR_DISK_FULL;  // the system wrote what fitted
-    }
-  }
-  if (error != ERROR_SUCCESS) CutBack(file, size);
-  return error;
+  return WriteWholeAt(file, size, bytes);
 }
 
 DWORD AppendRaceToLog(const std::wstring& folder, const RaceLogEntry& entry, std::wstring& path) {
@@ -135,11 +87,7 @@ DWORD AppendRaceToLog(const std::wstring& folder, const RaceLogEntry& entry, std
     char16_t name[kPathUnits];
     RaceLogFileName(entry.FileStem, index, name);
     path = folder + Wide(name);
-    // Asked first: a read-only file may still open for writing where the system does not
-    // enforce the attribute (under Wine for the superuser).
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
-      return ERROR_ACCESS_DENIED;
+    if (ReadOnlyError(path.c_str()) != ERROR_SUCCESS) return ERROR_ACCESS_DENIED;
     // Others may read the file while it is written; nobody else may write it.
     HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -214,44 +162,46 @@ static void ShowNote(RaceLogFile& log) {
   NoteTimer = SetTimer(nullptr, 0, kNoteMilliseconds, HideRaceLogNote);
 }
 
+static void CALLBACK RetryWaitingRaces(HWND, UINT, UINT_PTR, DWORD) { RaceLogFileView.AppendWaitingRaces(); }
+
 void RaceLogFile::AppendRace(const RaceLogEntry& entry) {
+  waiting.push_back(entry);
+  AppendWaitingRaces();
+}
+
+bool RaceLogFile::AppendWaitingRaces() {
   std::wstring at;
   std::wstring path;
   DWORD error = RaceLogFolder(at);
-  if (error == ERROR_SUCCESS) {
-    error = AppendRaceToLog(at, entry, path);
-  } else {
-    path = at;
+  if (error != ERROR_SUCCESS) path = at;
+  while (error == ERROR_SUCCESS && !waiting.empty()) {
+    error = AppendRaceToLog(at, waiting.front(), path);
+    if (error == ERROR_SUCCESS) waiting.pop_front();
   }
-  if (error == ERROR_SUCCESS) {
+  if (waiting.empty()) {
     failing = false;
-    return;
+    if (retryTimer) KillTimer(nullptr, retryTimer);
+    retryTimer = 0;
+    return true;
   }
-  // Told once: a streak of failing races shows no further notes; the next race tries again.
-  if (failing) return;
+  if (!retryTimer) retryTimer = SetTimer(nullptr, 0, retryMilliseconds, RetryWaitingRaces);
+  // Told once: a streak of failing appends shows no further notes.
+  if (failing) return false;
   failing = true;
   ++notesShown;
-  wchar_t reason[512];
-  SystemReason(error, reason);
-  noteText = L"The last race could not be added to the race log:\n";
-  noteText += path;
-  noteText += L"\n";
-  noteText += reason;
+  noteText = FileFailureText(L"A race could not be added to the race log yet:", path, error);
   noteText += L"\n";
   noteText += FailureAdvice(error);
-  noteText += L" The next race is tried again; File > Keep Race Log turns the log off.";
+  noteText += L" The race is kept and added, in order, as soon as the file can be written.";
   ShowNote(*this);
+  return false;
 }
 
 void OpenRaceLogFolder(HWND owner) {
   std::wstring folder;
   const DWORD error = RaceLogFolder(folder);
   if (error == ERROR_SUCCESS && OpenFolderInShell(owner, folder.c_str())) return;
-  wchar_t reason[512];
-  SystemReason(error != ERROR_SUCCESS ? error : GetLastError(), reason);
-  std::wstring text = L"The race log folder could not be opened:\n";
-  text += folder;
-  text += L"\n\n";
-  text += reason;
+  const std::wstring text =
+      FileFailureText(L"The race log folder could not be opened:", folder, error != ERROR_SUCCESS ? error : GetLastError());
   MessageBoxW(owner, text.c_str(), L"Race Log", MB_OK | MB_ICONERROR);
 }

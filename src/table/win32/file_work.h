@@ -1,0 +1,41 @@
+// The file work that the export and the race log share: the system's reason for an error,
+// the read-only check, reading at an offset, writing a whole buffer, cutting a file back and
+// replacing a file's bytes, and the one switch through which the tests make a disk full.
+#pragma once
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+// The system's text for an error code, without its closing line break ("Error N." when the
+// system has none).
+void SystemReason(DWORD error, wchar_t (&reason)[512]);
+
+// What a failure tells the user: `lead` (naming what could not be done), the path on a line
+// of its own, then the system's reason after an empty line.
+std::wstring FileFailureText(const wchar_t* lead, const std::wstring& path, DWORD error);
+
+// ERROR_ACCESS_DENIED when `path` is a read-only file or a folder, else ERROR_SUCCESS. Asked
+// before opening for writing: a read-only file may still open for writing where the system
+// does not enforce the attribute (under Wine for the superuser).
+DWORD ReadOnlyError(const wchar_t* path);
+
+// Reads up to `count` bytes from `offset` (fewer at the end of the file); false on a read error.
+bool ReadFileAt(HANDLE file, uint64_t offset, size_t count, std::string& bytes);
+
+// Writes all of `bytes` at `offset`. On any failure the file is cut back to `offset`, so that
+// it holds either the whole buffer there or none of it. ERROR_SUCCESS or the system's error.
+DWORD WriteWholeAt(HANDLE file, uint64_t offset, const std::string& bytes);
+
+// Cuts the file back to `size`; false when the system refused.
+bool CutFileBack(HANDLE file, uint64_t size);
+
+// Writes all bytes into a new file beside `path`, then puts it in the target's place, keeping
+// the target's security, attributes and alternate streams. A failure leaves an existing file
+// untouched. ERROR_SUCCESS or the system's error.
+DWORD ReplaceFileWithBytes(const wchar_t* path, const std::string& bytes);
+
+// Stand-ins for a full disk in the tests: a write fails outright, writes only part of its
+// bytes before the disk is full, or a file's closing fails after its bytes were written.
+enum class FileFault { None, Write, ShortWrite, Close };
+extern FileFault SimulatedFileFault;
