@@ -69,8 +69,8 @@ if ! sqlite_present; then
     npm pack "$SQLITE_PACKAGE" --pack-destination build/deps --silent >/dev/null
   fi
   if ! echo "$SQLITE_TARBALL_SHA256  build/deps/$SQLITE_TARBALL" | sha256sum --check --status; then
-    echo "setup: build/deps/$SQLITE_TARBALL does not have its recorded SHA-256 sum;" \
-         "it is left there for a look, and nothing is unpacked. Delete it to fetch it again." >&2
+    echo "setup: $SQLITE_PACKAGE as fetched does not have its recorded SHA-256 sum; nothing is" \
+         "unpacked, and build/deps/$SQLITE_TARBALL is left there for a look (the next setup fetches it again)." >&2
     exit 1
   fi
   rm -rf "$SQLITE_DIR.tmp"
