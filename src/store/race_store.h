@@ -1,5 +1,5 @@
 // The race store: every race Lapscope saw, in a SQLite database (layout in the README,
-// "The race store"). One RaceStore is one connection; use it from one thread at a time (a
+// "Race store"). One RaceStore is one connection; use it from one thread at a time (a
 // writer thread opens its own). Every value is bound as a statement parameter.
 #pragma once
 #include <cstdint>
