@@ -34,3 +34,13 @@ struct MapBests {
 
 // The sum of the gold sectors, when every sector has one.
 bool SumOfBest(const MapBests& bests, int32_t& sum);
+
+// Takes one race into `bests`, whose checkpointCount must be the race's number of checkpoints.
+// Only a complete, plausible race counts: it may become the personal best (a tie keeps the
+// earlier one), and lower a gold sector or best checkpoint time or raise the best top speed
+// (a negative top speed raises nothing). Returns whether the race counted.
+bool AddRaceToBests(MapBests& bests, int64_t id, bool complete, int32_t raceTime, const int32_t* checkpoints,
+                    size_t count, int32_t topSpeed);
+
+// The bests among `all` for races of `checkpointCount` checkpoints, or null when none.
+const MapBests* FindMapBests(const std::vector<MapBests>& all, int checkpointCount);

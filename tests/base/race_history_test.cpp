@@ -50,3 +50,28 @@ TEST(RaceHistory, SumOfBestNeedsEverySector) {
   MapBests none;
   EXPECT_FALSE(SumOfBest(none, sum));
 }
+
+TEST(RaceHistory, RacesTakenIntoBests) {
+  MapBests bests;
+  bests.checkpointCount = 2;
+  const int32_t first[] = {1000, 2500}, tie[] = {1100, 2400}, backwards[] = {900, 800}, slow[] = {800, 3000};
+  EXPECT_TRUE(AddRaceToBests(bests, 1, true, 2600, first, 2, 200));
+  EXPECT_TRUE(AddRaceToBests(bests, 2, true, 2600, tie, 2, -5));   // as fast: the earlier stays
+  EXPECT_FALSE(AddRaceToBests(bests, 3, true, 1000, backwards, 2, 900));
+  EXPECT_FALSE(AddRaceToBests(bests, 4, false, 0, slow, 2, 900));   // unfinished
+  EXPECT_FALSE(AddRaceToBests(bests, 5, true, 1200, first, 1, 900));  // another checkpoint count
+  EXPECT_TRUE(AddRaceToBests(bests, 6, true, 3100, slow, 2, 210));
+  EXPECT_EQ(bests.personalBestId, 1);
+  EXPECT_EQ(bests.personalBestTime, 2600);
+  EXPECT_EQ(bests.personalBestCheckpoints, (std::vector<int32_t>{1000, 2500}));
+  EXPECT_EQ(bests.bestSectors, (std::vector<int32_t>{800, 1300}));
+  EXPECT_EQ(bests.bestCheckpoints, (std::vector<int32_t>{800, 2400}));
+  EXPECT_EQ(bests.bestTopSpeed, 210);
+  int32_t sum = 0;
+  ASSERT_TRUE(SumOfBest(bests, sum));
+  EXPECT_EQ(sum, 2100);
+
+  const std::vector<MapBests> all = {bests};
+  EXPECT_EQ(FindMapBests(all, 2), &all[0]);
+  EXPECT_EQ(FindMapBests(all, 3), nullptr);
+}

@@ -1,0 +1,114 @@
+// The race store: every race Lapscope saw, in a SQLite database (layout in the README,
+// "Race store"). One RaceStore is one connection; use it from one thread at a time (a
+// writer thread opens its own). Every value is bound as a statement parameter.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/race_history.h"
+#include "store/stored_race.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// The layout this program writes, kept in PRAGMA user_version.
+constexpr int kStoreSchemaVersion = 1;
+
+// How long a call waits for another connection (a second Lapscope, a database browser) to
+// finish its write before it gives up with kBusy. Another Lapscope holds the database for a
+// few milliseconds per race; a program that holds it longer is not waited for, since the
+// caller keeps the race and tries again later instead of holding up its own work.
+constexpr int kStoreBusyTimeoutMs = 1000;
+
+// Texts read back are cut to this many bytes (at a character boundary): the game's texts are
+// at most 256 bytes, and a database another program wrote may hold anything. A log line or
+// title longer than this is taken as no log line at all rather than cut.
+constexpr size_t kMaxStoredTextBytes = 65536;
+
+enum class StoreStatus {
+  kOk,             // opened, read, or changed
+  kStored,         // the race is new in the store
+  kAlreadyStored,  // the same race was there already (a second Lapscope, a retry): nothing added
+  kNotFound,       // no readable race with that id
+  kBusy,           // another connection holds the database: try again later
+  kCannotWrite,    // read-only, disk full, I/O error, out of memory: try again later
+  kDamaged,        // not a database, damaged, or not laid out as a race store: move it aside
+  kNewerSchema,    // made by a later Lapscope: left untouched and not opened
+  kInvalidRace,    // cannot be stored as it is (more than kMaxStoredCheckpoints checkpoints)
+  kNotOpen,        // the store is not open
+};
+
+struct StoreOutcome {
+  StoreStatus status = StoreStatus::kOk;
+  int sqliteCode = 0;   // SQLite's extended result code; 0 when SQLite reported nothing
+  std::string message;  // SQLite's message or the store's own, UTF-8; empty on success
+};
+
+// Whether the same call may succeed later with nothing changed but time: kBusy, kCannotWrite.
+bool ShouldRetryLater(StoreStatus status);
+
+// Owns one connection and the statements prepared on it. Not copyable.
+class RaceStore {
+ public:
+  RaceStore() = default;
+  ~RaceStore();
+  RaceStore(const RaceStore&) = delete;
+  RaceStore& operator=(const RaceStore&) = delete;
+
+  bool IsOpen() const { return db_ != nullptr; }
+  sqlite3* Handle() const { return db_; }
+  void Close();
+
+  // The statement for `sql`, prepared once per connection and text (which must outlive the
+  // store: a literal); null when it cannot be prepared (`rc` says why). The caller resets it.
+  sqlite3_stmt* Prepared(const char* sql, int& rc);
+
+ private:
+  friend StoreOutcome OpenRaceStore(RaceStore& store, const std::string& utf8Path, int busyTimeoutMs);
+  struct CachedStatement {
+    const char* sql;
+    sqlite3_stmt* statement;
+  };
+  sqlite3* db_ = nullptr;
+  std::vector<CachedStatement> statements_;
+};
+
+// Opens the database at `utf8Path`, creating it and its tables when the file is new or empty
+// (in one transaction, so that two instances starting at once make it once). Journal: WAL;
+// each commit is flushed to the disk before it returns. On any failure the store stays closed:
+// kDamaged for a file that is not a race store (the caller moves it aside: MovedAsideName),
+// kNewerSchema for a later layout, kBusy or kCannotWrite to try again later.
+StoreOutcome OpenRaceStore(RaceStore& store, const std::string& utf8Path, int busyTimeoutMs = kStoreBusyTimeoutMs);
+
+// Stores `race` in one transaction and sets `id` to its row. A race already there (same map,
+// player name, game clock at the start, race time when complete, and checkpoint times) is
+// not added again: kAlreadyStored with the id of the row that holds it. An incomplete race is
+// stored without a race time. The checkpoints' `sector` values are stored as given.
+StoreOutcome StoreRace(RaceStore& store, const StoredRace& race, int64_t& id);
+
+// Reads the race with `id`. A row is taken whole or not at all: a number that is not an
+// integer in its range, a checkpoint missing or beyond the count, gives kNotFound.
+StoreOutcome LoadRace(RaceStore& store, int64_t id, StoredRace& race);
+
+// Every readable race of a map, in the order they were stored; unreadable rows are skipped.
+StoreOutcome LoadMapRaces(RaceStore& store, const std::string& mapIdentifier, std::vector<StoredRace>& races);
+
+// The bests of a map, one entry per checkpoint count that has a complete plausible race, in
+// rising count. With a `playerName`, only that player's races count; with an empty one, every
+// race of the map (the game reports no player before interface version 3). Plausibility is
+// checked again on the values read, whatever the row's `plausible` column says.
+StoreOutcome LoadMapBests(RaceStore& store, const std::string& mapIdentifier, const std::string& playerName,
+                          std::vector<MapBests>& bests);
+
+// The races whose log line is not in the race log yet, in the order they were stored.
+StoreOutcome LoadUnwrittenLogLines(RaceStore& store, std::vector<int64_t>& ids);
+// Notes that the race's log line is in the race log now.
+StoreOutcome MarkLogLineWritten(RaceStore& store, int64_t id);
+
+// The name a damaged database is moved aside to, beside it: "races.sqlite" becomes
+// "races (damaged 2026-03-26 18-05-09).sqlite", with " 2", " 3" ... before the closing
+// parenthesis for `attempt` 2, 3 ... when that name is taken. `localMs` is the local time in
+// milliseconds since 1970. Its "-wal" and "-shm" files, when present, go along under the new
+// name with the same endings, since the WAL may hold its last transactions.
+std::string MovedAsideName(const std::string& path, int64_t localMs, int attempt);
