@@ -129,8 +129,8 @@ class SharedMemoryOutput : public ScenarioOutput {
   }
 
   // Creates the shared memory, or joins it when it already exists (for instance because a
-  // reader still holds it from an earlier run): the update counter then continues from
-  // the value it has there, so that the reader sees every new publication.
+  // reader still holds it from an earlier run): the update counter and the game's clock then
+  // continue from the values they have there, so that the reader sees every new publication.
   bool Open(TelemetryBlock& block) {
     mapping_ = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, DWORD(kTelemetryMappingSize),
                                   kTelemetryMappingName);
@@ -147,6 +147,10 @@ class SharedMemoryOutput : public ScenarioOutput {
     TelemetryBlock existing;
     std::memcpy(existing.bytes, view_, kTelemetryBlockSize);
     WriteU32(block, kOffUpdateCounter, ReadU32(existing, kOffUpdateCounter));
+    // The game's clock goes on too, as a game that runs on between two scenarios would: two
+    // plays of one scenario are two races to a reader, not one race seen twice.
+    ScenarioClockBase = ReadU32(existing, kOffTimestamp);
+    WriteU32(block, kOffTimestamp, ScenarioClockBase);
     clock_ = NowMs();
     return true;
   }

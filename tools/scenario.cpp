@@ -522,11 +522,14 @@ bool ReadScenario(const std::string& text, std::vector<Command>& commands, int& 
   return FinishScenario(reader, errorLine, error);
 }
 
+uint32_t ScenarioClockBase = 0;
+
 void ApplyWrites(TelemetryBlock& block, const std::vector<FieldWrite>& writes) {
   for (const FieldWrite& w : writes) {
+    const uint32_t base = w.offset == kOffTimestamp ? ScenarioClockBase : 0;
     switch (w.kind) {
-      case FieldWrite::kU32: WriteU32(block, w.offset, w.u32); break;
-      case FieldWrite::kI32: WriteI32(block, w.offset, w.i32); break;
+      case FieldWrite::kU32: WriteU32(block, w.offset, w.u32 + base); break;
+      case FieldWrite::kI32: WriteI32(block, w.offset, int32_t(uint32_t(w.i32) + base)); break;
       case FieldWrite::kF32: WriteF32(block, w.offset, w.f32); break;
       case FieldWrite::kText: WriteText(block, w.slot, w.bytes.c_str()); break;
       case FieldWrite::kRaw: std::memcpy(block.bytes + w.offset, w.bytes.data(), w.bytes.size()); break;

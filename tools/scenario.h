@@ -90,6 +90,11 @@ bool PlayCommands(const std::vector<Command>& commands, TelemetryBlock& block,
 
 // Changes to the block. None of them publishes.
 void ApplyWrites(TelemetryBlock& block, const std::vector<FieldWrite>& writes);
+
+// The game's clock when the play began. A scenario's Timestamp values count from it, so that a
+// second play of a scenario goes on from where the first left the clock, as a game that runs
+// on would: to a reader its races are new races, not the same races seen again.
+extern uint32_t ScenarioClockBase;
 // The car is back at the start line: race state BeforeStart, race time, checkpoints and
 // respawns cleared.
 void RestartRace(TelemetryBlock& block);

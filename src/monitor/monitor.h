@@ -1,17 +1,24 @@
 // The per-update processor and the process-wide values of the race monitor.
 #pragma once
 #include <cstdint>
+#include <string>
+#include <vector>
 
+#include "base/race_history.h"
 #include "monitor/status_sink.h"
+#include "store/stored_race.h"
 #include "telemetry/telemetry_block.h"
 
 class TableModel;
 class PaceSink;
-class RaceLogSink;
+struct RaceLogEntry;
 
-// Local date and time for the Date and Time cells.
+// Local date and time for the Date and Time cells, and the same moment for the race store:
+// UTC milliseconds since 1970 and the local offset from UTC in minutes (0 when unknown).
 struct LocalTime {
   unsigned year, month, day, hour, minute, second;
+  int64_t utcMs;
+  int32_t offsetMinutes;
 };
 class Clock {
  public:
@@ -27,8 +34,25 @@ struct MonitorState {
   bool SummaryPending = false;
   bool RaceWithoutRow = false;  // the race's row was not added or was removed: its cells go nowhere
   LocalTime RaceStartTime = {};  // when the race being recorded started, for the race log
+  // The race under way as the race store will keep it, from its start until it ends.
+  bool RaceUnderWay = false;
+  StoredRace Race;
 };
 extern MonitorState Monitor;
+
+// Where every race goes when it ends (finished, restarted, abandoned by a map change, the
+// menus or the program's end), and where a map's earlier races are asked for: the race store
+// and the race log in the Windows build, a recorder in tests.
+class RaceKeeper {
+ public:
+  virtual ~RaceKeeper() = default;
+  // `logEntry` is the race's line for the race log when it finished while the user keeps the
+  // log; null otherwise.
+  virtual void KeepRace(const StoredRace& race, const RaceLogEntry* logEntry) = 0;
+  // The bests of the map's earlier races, one per checkpoint count; none when nothing is known.
+  virtual void LoadMapBests(const std::string& mapIdentifier, const std::string& playerName,
+                            std::vector<MapBests>& bests) = 0;
+};
 
 // Where ProcessSnapshot writes. Null members mean "that control does not exist".
 struct MonitorOutputs {
@@ -36,7 +60,7 @@ struct MonitorOutputs {
   TableModel* RaceTable = nullptr;
   Clock* LocalClock = nullptr;
   PaceSink* Pace = nullptr;
-  RaceLogSink* RaceLog = nullptr;  // where finished races go while the user keeps a race log
+  RaceKeeper* Races = nullptr;  // where ended races go: the race store and the race log
 };
 extern MonitorOutputs Outputs;
 

@@ -2,6 +2,7 @@
 
 #include "monitor/format.h"
 #include "monitor/monitor.h"
+#include "monitor/race_facts.h"
 #include "monitor/race_recording.h"
 #include "monitor/race_stats.h"
 #include "table/export.h"
@@ -45,6 +46,8 @@ void AppendIdentity(char16_t (&text)[kTextUnits], size_t& length, const char16_t
 // The menus were entered: everything the game shows in a race is blanked, and lastSeen goes
 // back to its sentinels so that the first update after the menus writes every read-out again.
 void EnterMenus(SnapshotPair& pair) {
+  // A race under way is left unfinished.
+  KeepEndedRace(pair.current, false, nullptr);
   ResetSnapshotForMenus(pair);
   SetStatusPartPlain(kPartGameState, GameStateText(kGameMenus));
   for (int part = 1; part < kStatusPartCount; ++part) SetStatusPartPlain(part, u"");

@@ -3,6 +3,7 @@
 #include "monitor/format.h"
 #include "monitor/monitor.h"
 #include "monitor/pace.h"
+#include "monitor/race_facts.h"
 #include "monitor/race_stats.h"
 #include "base/settings_values.h"
 #include "table/race_log.h"
@@ -67,12 +68,15 @@ void RaceStart(const TelemetryBlock& current) {
   if (ColumnOn(kColumnMapIdentifier)) WriteTextCell(u"Map Identifier", current, kMapIdentifierSlot);
   if (ColumnOn(kColumnMapName)) WriteTextCell(u"Map Name", current, kMapNameSlot);
   if (ColumnOn(kColumnPlayerModel)) WriteTextCell(u"Player Model", current, kPlayerModelSlot);
-  // Both cells come from one reading, so they never straddle a midnight; the race log dates
-  // the race by the same reading. Without either column or a log the clock is not asked.
-  const bool logging = Settings.KeepRaceLog && Outputs.RaceLog;
+  // Both cells come from one reading, so they never straddle a midnight; the race log and the
+  // race store date the race by the same reading. Without either column, a log or a store the
+  // clock is not asked.
   LocalTime now{};
-  if (Outputs.LocalClock && (ColumnOn(kColumnDate) || ColumnOn(kColumnTime) || logging)) now = Outputs.LocalClock->Now();
+  if (Outputs.LocalClock && (ColumnOn(kColumnDate) || ColumnOn(kColumnTime) || Outputs.Races)) {
+    now = Outputs.LocalClock->Now();
+  }
   Monitor.RaceStartTime = now;
+  BeginRaceFacts(current, now);
   char16_t text[kTextUnits];
   if (ColumnOn(kColumnDate)) {
     FormatDateCell(text, now);
@@ -84,13 +88,14 @@ void RaceStart(const TelemetryBlock& current) {
   }
 }
 
-// A finished race goes to the race log as its row shows it now, with the cells this race
-// wrote: the columns left of the cursor, the summary being the race's last write.
-void LogFinishedRace(const TelemetryBlock& current) {
+// A finished race's line for the race log, as its row shows it now, with the cells this race
+// wrote: the columns left of the cursor, the summary being the race's last write. False when
+// the race goes into no log.
+bool MakeFinishedRaceLogEntry(const TelemetryBlock& current, RaceLogEntry& entry) {
   TableModel* table = Outputs.RaceTable;
-  if (!Settings.KeepRaceLog || !Outputs.RaceLog || !table || Monitor.RaceWithoutRow) return;
+  if (!Settings.KeepRaceLog || !Outputs.Races || !table || Monitor.RaceWithoutRow) return false;
   const int row = FindRecordingRow(table, Monitor.RaceNumber);
-  if (row == -1) return;
+  if (row == -1) return false;
   // A race that was already running when monitoring began is dated by its finish.
   LocalTime at = Monitor.RaceStartTime;
   if (at.year == 0 && Outputs.LocalClock) at = Outputs.LocalClock->Now();
@@ -100,8 +105,7 @@ void LogFinishedRace(const TelemetryBlock& current) {
   ReadText(current, kMapIdentifierSlot, info.MapIdentifier);
   ReadText(current, kMapNameSlot, info.MapName);
   ReadText(current, kPlayerModelSlot, info.PlayerModel);
-  RaceLogEntry entry;
-  if (MakeRaceLogEntry(table, row, ColumnCursor, info, entry)) Outputs.RaceLog->AppendRace(entry);
+  return MakeRaceLogEntry(table, row, ColumnCursor, info, entry);
 }
 
 // Leaving Running after a start: a finish or a restart. Only the first departure is judged.
@@ -126,6 +130,7 @@ void RaceEnd(const SnapshotPair& pair) {
     if (!Monitor.SummaryPending) {
       EndRunningRace(Outputs.RaceTable, false, 0);
       ShowPace();
+      KeepEndedRace(pair.current, false, nullptr);
     }
   }
   RaceStats.FinishTransitions = Wrapped(RaceStats.FinishTransitions, 1);
@@ -164,6 +169,7 @@ void CheckpointCellsStep(SnapshotPair& pair) {
   const int32_t sector = WrappedDifference(time, previous);
   // Kept whichever columns are on, so that the pace and the optimal time do not depend on them.
   NoteCheckpoint(number, sector, time);
+  NoteRaceCheckpoint(current, k);
   char16_t title[kTextUnits];
   char16_t text[kTextUnits];
   if (ColumnOn(kColumnSectorTimes)) {
@@ -193,11 +199,14 @@ void CheckpointBookkeepingStep(SnapshotPair& pair) {
 
 void MapIdentifierStep(SnapshotPair& pair) {
   if (!IsUnassigned(pair.current, kMapIdentifierSlot)) {
+    // A race under way on the map left behind ends unfinished.
+    KeepEndedRace(pair.current, false, nullptr);
     if (ClearRaceTable(Outputs.RaceTable) != 0) Monitor.RaceNumber = 0;
     // Another map's bests are no reference here; the new map's come from the store, if it has any.
     ForgetMapBests();
     Monitor.ShownLap = 0;
     ShowLap(0, ReadU32(pair.current, kOffLapsPerRace));
+    LoadRememberedBests(pair.current);
     ShowPace();
   }
   // "Unassigned" is remembered too, so the next real identifier counts as a change.
@@ -229,5 +238,7 @@ void SummaryStep(SnapshotPair& pair) {
   }
   EndRunningRace(Outputs.RaceTable, true, raceTime);
   ShowPace();
-  LogFinishedRace(current);
+  RaceLogEntry entry;
+  const bool logged = MakeFinishedRaceLogEntry(current, entry);
+  KeepEndedRace(current, true, logged ? &entry : nullptr);
 }

@@ -32,22 +32,26 @@ bool MakeRaceLogEntry(TableModel* table, int row, int columns, const RaceLogInfo
     AppendLogField(entry.Line, table->GetCell(row, i, text) ? text : u"", last);
   }
 
+  RaceLogFileStem(info.Date, info.MapName, entry.FileStem);
+  return true;
+}
+
+void RaceLogFileStem(const char16_t* date, const char16_t* mapName, char16_t (&stem)[kPathUnits]) {
   size_t n = 0;
-  for (; n < 20 && info.Date[n]; ++n) entry.FileStem[n] = info.Date[n];
-  if (info.MapName[0]) {
-    if (n > 0) entry.FileStem[n++] = u' ';
+  for (; n < 20 && date[n]; ++n) stem[n] = date[n];
+  if (mapName[0]) {
+    if (n > 0) stem[n++] = u' ';
     char16_t map[kLogMapNameUnits + 1];
-    size_t length = MakeSafeFileName(info.MapName, map, kLogMapNameUnits + 1);
+    size_t length = MakeSafeFileName(mapName, map, kLogMapNameUnits + 1);
     // A pair cut in two by the limit would be no character at all.
     if (length > 0 && map[length - 1] >= 0xD800 && map[length - 1] <= 0xDBFF) map[--length] = 0;
-    for (size_t i = 0; i < length; ++i) entry.FileStem[n++] = map[i];
+    for (size_t i = 0; i < length; ++i) stem[n++] = map[i];
   }
   // Neither a date nor a map name: the races still need a file.
   if (n == 0) {
-    for (const char16_t* c = u"Races"; *c; ++c) entry.FileStem[n++] = *c;
+    for (const char16_t* c = u"Races"; *c; ++c) stem[n++] = *c;
   }
-  entry.FileStem[n] = 0;
-  return true;
+  stem[n] = 0;
 }
 
 void RaceLogFileName(const char16_t* stem, int index, char16_t (&name)[kPathUnits]) {

@@ -25,6 +25,10 @@ struct RaceLogEntry {
   char16_t FileStem[kPathUnits] = {};
   std::string Header;  // the titles, CR LF; the file's byte-order mark is not part of it
   std::string Line;    // the race's fields, CR LF
+  // The race's id in the race store (0: none), and whether the line may already be in its
+  // file, whole or in part: a line taken up again after a run that ended while writing it.
+  int64_t StoreId = 0;
+  bool Resumed = false;
 };
 
 // The map name takes at most this many units of a file name, so that the whole path stays
@@ -34,6 +38,10 @@ constexpr size_t kLogMapNameUnits = 100;
 // The entry for the race in `row`: the information fields, then the first `columns` titles
 // and cells of the table (those the race wrote). False without a table or a row.
 bool MakeRaceLogEntry(TableModel* table, int row, int columns, const RaceLogInfo& info, RaceLogEntry& entry);
+
+// The file stem of a day and map: "2026-03-26 Harbour Sprint" from the race's start date as
+// the Date cell writes it and the map name made a safe file name of at most kLogMapNameUnits.
+void RaceLogFileStem(const char16_t* date, const char16_t* mapName, char16_t (&stem)[kPathUnits]);
 
 // The name of a stem's file: "stem.csv" for index 1, "stem (2).csv", "stem (3).csv", ...
 // for the files that a day and map gets when its races come with other titles.
@@ -47,10 +55,3 @@ LogFileStart ClassifyLogFile(const std::string& start, uint64_t size, const std:
 
 // The byte-order mark and header that begin a new log file.
 std::string LogFileHead(const std::string& header);
-
-// Where a finished race goes: the Windows layer's log files, or a test's record.
-class RaceLogSink {
- public:
-  virtual ~RaceLogSink() = default;
-  virtual void AppendRace(const RaceLogEntry& entry) = 0;
-};

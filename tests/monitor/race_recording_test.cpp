@@ -7,6 +7,7 @@
 
 #include "../table/memory_table.h"
 #include "monitor_fixture.h"
+#include "monitor/race_facts.h"
 #include "table/race_log.h"
 #include "table/race_table.h"
 
@@ -496,18 +497,28 @@ TEST_F(RecordingTest, RaceWhoseRowCouldNotBeAddedTouchesNothing) {
   EXPECT_EQ(table.Cell(1, 1), "0:10.000");
 }
 
-// What reached the race log, entry by entry.
-class RecordingLog : public RaceLogSink {
+// What reached the keeper: every ended race, and the race log's entries of the finished ones.
+class RecordingLog : public RaceKeeper {
  public:
-  void AppendRace(const RaceLogEntry& entry) override { entries.push_back(entry); }
+  void KeepRace(const StoredRace& race, const RaceLogEntry* entry) override {
+    races.push_back(race);
+    if (entry) entries.push_back(*entry);
+  }
+  void LoadMapBests(const std::string& map, const std::string& player, std::vector<MapBests>& bests) override {
+    loadedMaps.push_back(map + "/" + player);
+    bests = remembered;
+  }
+  std::vector<StoredRace> races;
   std::vector<RaceLogEntry> entries;
+  std::vector<std::string> loadedMaps;
+  std::vector<MapBests> remembered;
 };
 
 class RaceLogTest : public RecordingTest {
  protected:
   void SetUp() override {
     RecordingTest::SetUp();
-    Outputs.RaceLog = &log;
+    Outputs.Races = &log;
   }
   std::vector<std::string> Lines() const {
     std::vector<std::string> lines;
@@ -568,10 +579,16 @@ TEST_F(RaceLogTest, IncompleteRacesAndASwitchedOffLogWriteNothing) {
   }
 
   SetUp();
+  log = RecordingLog{};
   Settings.KeepRaceLog = 0;
   CleanRun();
   EXPECT_TRUE(log.entries.empty());
-  EXPECT_EQ(clock.readings, 0) << "without the log and the Date and Time columns the clock is not asked";
+  EXPECT_EQ(log.races.size(), 1u) << "the race store keeps the race all the same";
+
+  SetUp();
+  Outputs.Races = nullptr;
+  CleanRun();
+  EXPECT_EQ(clock.readings, 0) << "without a store and the Date and Time columns the clock is not asked";
   ASSERT_EQ(table.rows.size(), 1u) << "the table records as ever";
 }
 
@@ -604,7 +621,7 @@ TEST_F(RaceLogTest, ShorterRaceLogsItsOwnTitlesAndAnUnseenStartIsDatedByTheFinis
   EXPECT_NE(log.entries[1].Header, log.entries[0].Header);
 
   FreshProgram();
-  Outputs.RaceLog = &log;
+  Outputs.Races = &log;
   log.entries.clear();
   b = RacingBlock();
   Reach(1, 12000);
@@ -613,6 +630,79 @@ TEST_F(RaceLogTest, ShorterRaceLogsItsOwnTitlesAndAnUnseenStartIsDatedByTheFinis
   Finish(2, 30000);
   ASSERT_EQ(log.entries.size(), 1u);
   EXPECT_EQ(log.entries[0].Line.substr(0, 20), "2023-03-26,08:05:09,");
+}
+
+// Every race that ends, whichever way, reaches the keeper once as numbers: finished, restarted,
+// abandoned by a map change, by the menus and by the program's end; a map's history is asked
+// for when the map is loaded, for the player the game reports.
+TEST_F(RaceLogTest, EveryEndedRaceReachesTheKeeperOnceAsNumbers) {
+  clock.now.utcMs = 1679814309000;
+  clock.now.offsetMinutes = 120;
+  CleanRun();
+  ASSERT_EQ(log.races.size(), 1u);
+  const StoredRace& finished = log.races[0];
+  EXPECT_TRUE(finished.complete);
+  EXPECT_EQ(finished.raceTime, 33250);
+  EXPECT_EQ(finished.raceNumber, 1);
+  EXPECT_EQ(finished.mapIdentifier, "map-1");
+  EXPECT_EQ(finished.mapName, "Canyon Loop");
+  EXPECT_EQ(finished.playerModel, "CarSport");
+  EXPECT_EQ(finished.playerName + "|" + finished.playerCode + "|" + finished.playerSuffix, "Ann|fra|12");
+  EXPECT_EQ(finished.interfaceVersion, 3u);
+  EXPECT_EQ(finished.checkpointsPerLap, 5u);
+  EXPECT_EQ(finished.lapsPerRace, 3u);
+  EXPECT_EQ(finished.startUtcMs, 1679814309000);
+  EXPECT_EQ(finished.startOffsetMinutes, 120);
+  EXPECT_EQ(finished.gameClockAtStart, uint32_t(1000 - 33250));
+  EXPECT_EQ(finished.topSpeed, 230);
+  ASSERT_EQ(finished.checkpoints.size(), 3u);
+  const int32_t expected[3][3] = {{10000, 10000, 212}, {21500, 11500, 230}, {33250, 11750, 230}};
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(finished.checkpoints[i].time, expected[i][0]) << i;
+    EXPECT_EQ(finished.checkpoints[i].sector, expected[i][1]) << i;
+    EXPECT_EQ(finished.checkpoints[i].speed, expected[i][2]) << i;
+  }
+  ASSERT_EQ(log.entries.size(), 1u) << "the finished race's log line comes with it";
+
+  // A restart after a checkpoint whose own update was never seen: its time is still read.
+  State(kRaceBeforeStart);
+  Start();
+  Reach(1, 9000);
+  Checkpoint(2, 19000);
+  State(kRaceBeforeStart);
+  ASSERT_EQ(log.races.size(), 2u);
+  EXPECT_FALSE(log.races[1].complete);
+  EXPECT_EQ(log.races[1].raceNumber, 2);
+  ASSERT_EQ(log.races[1].checkpoints.size(), 2u);
+  EXPECT_EQ(log.races[1].checkpoints[0].time, 9000);
+  EXPECT_EQ(log.races[1].checkpoints[1].sector, 10000);
+
+  // Abandoned by a map change: kept with the map it was driven on; the new map's history asked.
+  Start();
+  Checkpoint(1, 8000);
+  WriteText(b, kMapIdentifierSlot, "map-2");
+  Send();
+  ASSERT_EQ(log.races.size(), 3u);
+  EXPECT_EQ(log.races[2].mapIdentifier, "map-1");
+  EXPECT_FALSE(log.races[2].complete);
+  EXPECT_EQ(log.loadedMaps, Strings{"map-2/Ann"});
+
+  // Abandoned by the menus, and by the program's end.
+  State(kRaceBeforeStart);
+  Start();
+  WriteI32(b, kOffGameState, kGameMenus);
+  Send();
+  ASSERT_EQ(log.races.size(), 4u);
+  EXPECT_EQ(log.races[3].mapIdentifier, "map-2");
+  WriteI32(b, kOffGameState, kGameRunning);
+  Send();
+  State(kRaceBeforeStart);
+  Start();
+  KeepRaceUnderWayAtExit();
+  KeepRaceUnderWayAtExit();
+  ASSERT_EQ(log.races.size(), 5u);
+  EXPECT_FALSE(log.races[4].complete);
+  EXPECT_EQ(log.entries.size(), 1u) << "races that did not finish have no log line";
 }
 
 }  // namespace

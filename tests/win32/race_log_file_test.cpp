@@ -20,7 +20,9 @@ void PumpMessagesFor(DWORD milliseconds) {
   const ULONGLONG end = GetTickCount64() + milliseconds;
   MSG message;
   while (GetTickCount64() < end) {
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+    // A handler slower than its timer's period keeps the queue full: the time is asked
+    // after each message.
+    while (GetTickCount64() < end && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
     Sleep(5);
   }
 }
@@ -38,7 +40,7 @@ class RaceLogFiles : public ::testing::Test {
     RaceLogFileView.folder = root + L"Races\\";
     RaceLogFileView.failing = false;
     RaceLogFileView.notesShown = 0;
-    RaceLogFileView.noteText.clear();
+    RaceLogFileView.note.text.clear();
     RaceLogFileView.waiting.clear();
     SimulatedFileFault = FileFault::None;
   }
@@ -102,18 +104,7 @@ class RaceLogFiles : public ::testing::Test {
     return written == bytes.size();
   }
   // The note's text as the tooltip itself holds it; empty when it shows none.
-  static std::wstring NoteShown() {
-    HWND note = RaceLogFileView.note;
-    if (!note || !IsWindow(note) || !IsWindowVisible(note)) return L"";
-    wchar_t text[1024] = L"";
-    TOOLINFOW tool{};
-    tool.cbSize = sizeof tool;
-    tool.hwnd = GetParent(RaceLogFileView.noteAnchor);
-    tool.uId = reinterpret_cast<UINT_PTR>(RaceLogFileView.noteAnchor);
-    tool.lpszText = text;
-    SendMessageW(note, TTM_GETTEXTW, 1024, reinterpret_cast<LPARAM>(&tool));
-    return text;
-  }
+  static std::wstring NoteShown() { return BalloonNoteShown(RaceLogFileView.note); }
 
   HWND window = nullptr;
   std::wstring root;
@@ -215,7 +206,7 @@ TEST_F(RaceLogFiles, FailuresLoseNoLineAreToldOnceAndTheRacesWait) {
     EXPECT_NE(told.find(Path(name)), std::wstring::npos) << std::string(told.begin(), told.end());
     EXPECT_NE(told.find(c.advice), std::wstring::npos) << std::string(told.begin(), told.end());
     EXPECT_NE(told.find(L"The race is kept"), std::wstring::npos) << std::string(told.begin(), told.end());
-    EXPECT_EQ(told, RaceLogFileView.noteText);
+    EXPECT_EQ(told, RaceLogFileView.note.text);
 
     if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
     SetFileAttributesW(Path(name).c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -290,14 +281,21 @@ TEST_F(RaceLogFiles, OpenFolderCommandMakesTheFolderAndOpensIt) {
   EXPECT_EQ(OpenedFolder, RaceLogFileView.folder);
   EXPECT_TRUE(OpenedFolderExists);
 
-  // The user's own folder, below the local application data.
+  // Without a folder of its own the log goes below Lapscope's folder, which is the user's,
+  // below the local application data (asked, not made: a test writes nothing there).
   RaceLogFileView.folder.clear();
   std::wstring folder;
   ASSERT_EQ(RaceLogFolder(folder), DWORD(ERROR_SUCCESS));
-  const std::wstring tail = L"\\Quorvel\\Lapscope\\Races\\";
+  EXPECT_EQ(folder, DataFolderForTests + L"Races\\");
+  EXPECT_NE(GetFileAttributesW(folder.c_str()), INVALID_FILE_ATTRIBUTES);
+  const std::wstring forTests = DataFolderForTests;
+  DataFolderForTests.clear();
+  const DWORD error = LapscopeDataFolder(folder);
+  DataFolderForTests = forTests;
+  ASSERT_EQ(error, DWORD(ERROR_SUCCESS));
+  const std::wstring tail = L"\\Quorvel\\Lapscope\\";
   ASSERT_GT(folder.size(), tail.size());
   EXPECT_EQ(folder.substr(folder.size() - tail.size()), tail);
-  EXPECT_NE(GetFileAttributesW(folder.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 TEST_F(RaceLogFiles, KeepRaceLogCommandFlipsTheSettingAndItsCheckMark) {

@@ -13,9 +13,30 @@
 #include "monitor/win32/status_bar_sink.h"
 #include "shell/win32/app.h"
 #include "shell/win32/main_window.h"
+#include "shell/win32/race_keeper.h"
 #include "table/export.h"
 #include "table/race_table.h"
 #include "table/sort_edit.h"
+#include "table/win32/file_work.h"
+
+// Lapscope's own folder for the tests of this process (the race store, the race log): made
+// below the temporary folder, never the user's.
+inline const std::wstring& TestDataFolder() {
+  static const std::wstring folder = [] {
+    wchar_t base[MAX_PATH];
+    GetTempPathW(MAX_PATH, base);
+    const std::wstring made = std::wstring(base) + L"lapscope-tests-" + std::to_wstring(GetCurrentProcessId()) + L"\\";
+    CreateDirectoryW(made.c_str(), nullptr);
+    return made;
+  }();
+  return folder;
+}
+
+// What the program would tell at its end, instead of a message box.
+inline std::wstring& ToldAtExit() {
+  static std::wstring told;
+  return told;
+}
 
 // Every test starts from the program's state at process start and an empty registry key.
 inline void ResetProgramState() {
@@ -25,6 +46,9 @@ inline void ResetProgramState() {
   ResetMonitorState();
   ResetShellState();
   AppInstance = GetModuleHandleW(nullptr);
+  DataFolderForTests = TestDataFolder();
+  ToldAtExit().clear();
+  TellAtExit = [](const wchar_t* text) { ToldAtExit() = text; };
 }
 
 // Registers the class once per process, like the program's start-up.

@@ -3,6 +3,7 @@
 #include "resource.h"
 #include "shell/win32/main_window.h"
 #include "shell/win32/polling_loop.h"
+#include "shell/win32/race_keeper.h"
 #include "shell/win32/settings_store.h"
 
 HINSTANCE AppInstance = nullptr;
@@ -12,6 +13,7 @@ wchar_t WindowClassName[256] = L"";
 void ResetShellState() {
   AppInstance = nullptr;
   WaitingTextPending = true;
+  ResetRaceKeeping();
 }
 
 void ReadScreenDpi() {

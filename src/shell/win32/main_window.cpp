@@ -6,6 +6,7 @@
 #include "base/settings_values.h"
 #include "monitor/format.h"
 #include "monitor/monitor.h"
+#include "monitor/race_facts.h"
 #include "monitor/win32/local_clock.h"
 #include "monitor/win32/measurement_system.h"
 #include "monitor/win32/pace_part.h"
@@ -13,6 +14,7 @@
 #include "resource.h"
 #include "shell/win32/app.h"
 #include "shell/win32/commands.h"
+#include "shell/win32/race_keeper.h"
 #include "shell/win32/settings_store.h"
 #include "shell/window_layout.h"
 #include "table/win32/list_view_table.h"
@@ -53,9 +55,11 @@ void BindStatusBar() {
   PacePartView = PacePartSink{};  // a new status bar starts without a read-out
   PacePartView.statusBar = StatusBar;
   Outputs.Pace = &PacePartView;
-  // Finished races go to the race log; a failed append is told over the status bar.
-  RaceLogFileView.noteAnchor = StatusBar;
-  Outputs.RaceLog = &RaceLogFileView;
+  // Ended races go to the race store and finished ones to the race log; a failure of either
+  // is told over the status bar.
+  RaceLogFileView.note.anchor = StatusBar;
+  RaceKeeping.note.anchor = StatusBar;
+  Outputs.Races = &RaceKeeping;
 }
 
 static HWND CreateChild(const wchar_t* className, DWORD style, HWND parent, int id, HINSTANCE instance) {
@@ -227,6 +231,9 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     }
     case WM_DESTROY:
       if (MainWindowCreated) SaveSettings(window);
+      // A race under way ends with the program; nothing that waits is left untried.
+      KeepRaceUnderWayAtExit();
+      RaceKeeping.FinishAtExit();
       MainWindowCreated = false;
       if (ScaledFont) {
         WindowDpi = ScreenDpi;

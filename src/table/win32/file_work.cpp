@@ -1,11 +1,41 @@
 #include "table/win32/file_work.h"
 
+#include <shlobj.h>
+
 #include <cwchar>
 
 #include "base/file_names.h"
 #include "base/format_text.h"
 
 FileFault SimulatedFileFault = FileFault::None;
+std::wstring DataFolderForTests;
+
+DWORD LapscopeDataFolder(std::wstring& folder) {
+  if (!DataFolderForTests.empty()) {
+    folder = DataFolderForTests;
+    return ERROR_SUCCESS;
+  }
+  wchar_t appData[MAX_PATH];
+  const HRESULT result =
+      SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, appData);
+  if (FAILED(result)) return HRESULT_CODE(result) ? DWORD(HRESULT_CODE(result)) : DWORD(ERROR_PATH_NOT_FOUND);
+  folder = std::wstring(appData) + L"\\Quorvel\\Lapscope\\";
+  return ERROR_SUCCESS;
+}
+
+DWORD CreateFolderWithParents(const std::wstring& folder) {
+  // Every level from the top; levels that exist or cannot be made (a drive, a share) are
+  // passed over, and only the folder itself decides.
+  DWORD error = ERROR_PATH_NOT_FOUND;
+  for (size_t at = folder.find(L'\\'); at != std::wstring::npos; at = folder.find(L'\\', at + 1)) {
+    if (at == 0 || folder[at - 1] == L'\\' || folder[at - 1] == L':') continue;
+    if (!CreateDirectoryW(folder.substr(0, at).c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+      error = GetLastError();
+  }
+  const DWORD attributes = GetFileAttributesW(folder.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return ERROR_SUCCESS;
+  return error;
+}
 
 void SystemReason(DWORD error, wchar_t (&reason)[512]) {
   reason[0] = 0;

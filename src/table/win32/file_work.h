@@ -20,6 +20,17 @@ std::wstring FileFailureText(const wchar_t* lead, const std::wstring& path, DWOR
 // does not enforce the attribute (under Wine for the superuser).
 DWORD ReadOnlyError(const wchar_t* path);
 
+// Lapscope's own folder, ending in a backslash: %LOCALAPPDATA%\\Quorvel\\Lapscope\\ (the user's
+// local application data), or DataFolderForTests when a test set it. Not created here.
+// ERROR_SUCCESS or the system's error.
+DWORD LapscopeDataFolder(std::wstring& folder);
+// A folder that a test made for itself, in place of the user's; empty in the program.
+extern std::wstring DataFolderForTests;
+
+// Creates `folder` (ending in a backslash) with every missing parent. ERROR_SUCCESS when it
+// exists afterwards, else the system's error.
+DWORD CreateFolderWithParents(const std::wstring& folder);
+
 // Reads up to `count` bytes from `offset` (fewer at the end of the file); false on a read error.
 bool ReadFileAt(HANDLE file, uint64_t offset, size_t count, std::string& bytes);
 

@@ -1,9 +1,8 @@
 #include "table/win32/race_log_file.h"
 
-#include <commctrl.h>
 #include <shellapi.h>
-#include <shlobj.h>
 
+#include "table/win32/balloon_note.h"
 #include "table/win32/file_work.h"
 
 RaceLogFile RaceLogFileView;
@@ -13,8 +12,6 @@ static const wchar_t* Wide(const char16_t* text) { return reinterpret_cast<const
 
 // A day and map whose races come with this many different sets of titles is not given more.
 constexpr int kMaxLogFilesPerStem = 99;
-// How long the failure note stays up.
-constexpr UINT kNoteMilliseconds = 30000;
 
 static bool ShellOpenFolder(HWND owner, const wchar_t* folder) {
   return reinterpret_cast<INT_PTR>(ShellExecuteW(owner, L"open", folder, nullptr, nullptr, SW_SHOWNORMAL)) > 32;
@@ -25,23 +22,11 @@ DWORD RaceLogFolder(std::wstring& folder) {
   if (!RaceLogFileView.folder.empty()) {
     folder = RaceLogFileView.folder;
   } else {
-    wchar_t appData[MAX_PATH];
-    const HRESULT result =
-        SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, appData);
-    if (FAILED(result)) return HRESULT_CODE(result) ? DWORD(HRESULT_CODE(result)) : DWORD(ERROR_PATH_NOT_FOUND);
-    folder = std::wstring(appData) + L"\\Quorvel\\Lapscope\\Races\\";
+    const DWORD error = LapscopeDataFolder(folder);
+    if (error != ERROR_SUCCESS) return error;
+    folder += L"Races\\";
   }
-  // Every level from the top; levels that exist or cannot be made (a drive, a share) are
-  // passed over, and only the folder itself decides.
-  DWORD error = ERROR_PATH_NOT_FOUND;
-  for (size_t at = folder.find(L'\\'); at != std::wstring::npos; at = folder.find(L'\\', at + 1)) {
-    if (at == 0 || folder[at - 1] == L'\\' || folder[at - 1] == L':') continue;
-    if (!CreateDirectoryW(folder.substr(0, at).c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
-      error = GetLastError();
-  }
-  const DWORD attributes = GetFileAttributesW(folder.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return ERROR_SUCCESS;
-  return error;
+  return CreateFolderWithParents(folder);
 }
 
 // The append on an open log file. `otherTitles` tells that the file holds other titles and the
@@ -66,12 +51,29 @@ static DWORD AppendToOpenLog(HANDLE file, const RaceLogEntry& entry, bool& other
       bytes = head + entry.Line;
       break;
     case LogFileStart::SameHeader: {
+      const std::string& line = entry.Line;
+      if (entry.Resumed) {
+        // What the earlier run wrote of this very line, at the start of a line of the file.
+        const size_t room = size_t(size) - head.size();
+        const size_t look = room < line.size() + 1 ? room : line.size() + 1;
+        std::string tail;
+        if (!ReadFileAt(file, size - look, look, tail)) return GetLastError();
+        for (size_t k = look < line.size() ? look : line.size(); k > 0; --k) {
+          const bool atLineStart = k == room || tail[look - k - 1] == '\n';
+          if (!atLineStart || tail.compare(look - k, k, line, 0, k) != 0) continue;
+          if (k == line.size()) return ERROR_SUCCESS;  // written whole before
+          keep = size - k;
+          break;
+        }
+      }
       // The file's end is not ours to change: a last line left without its line end (saved
       // by hand, say) is ended, so that the race's line starts a line of its own.
-      std::string end;
-      if (!ReadFileAt(file, size - 2, 2, end)) return GetLastError();
-      if (end != "\r\n") bytes = end.back() == '\r' ? "\n" : "\r\n";
-      bytes += entry.Line;
+      if (keep == size) {
+        std::string end;
+        if (!ReadFileAt(file, size - 2, 2, end)) return GetLastError();
+        if (end != "\r\n") bytes = end.back() == '\r' ? "\n" : "\r\n";
+      }
+      bytes += line;
       break;
     }
   }
@@ -117,51 +119,6 @@ static const wchar_t* FailureAdvice(DWORD error) {
   }
 }
 
-static TOOLINFOW NoteTool(RaceLogFile& log, wchar_t* text) {
-  TOOLINFOW tool{};
-  tool.cbSize = sizeof tool;
-  tool.uFlags = TTF_TRACK | TTF_IDISHWND;
-  tool.hwnd = GetAncestor(log.noteAnchor, GA_ROOT);
-  tool.uId = reinterpret_cast<UINT_PTR>(log.noteAnchor);
-  tool.lpszText = text;
-  return tool;
-}
-
-static UINT_PTR NoteTimer = 0;
-
-static void CALLBACK HideRaceLogNote(HWND, UINT, UINT_PTR timer, DWORD) {
-  KillTimer(nullptr, timer);
-  if (timer == NoteTimer) NoteTimer = 0;
-  RaceLogFile& log = RaceLogFileView;
-  if (!log.note || !IsWindow(log.note)) return;
-  TOOLINFOW tool = NoteTool(log, nullptr);
-  SendMessageW(log.note, TTM_TRACKACTIVATE, FALSE, reinterpret_cast<LPARAM>(&tool));
-}
-
-// A balloon over the status bar: it never takes the focus or waits for an answer, so the
-// race goes on being recorded while it shows.
-static void ShowNote(RaceLogFile& log) {
-  if (!log.noteAnchor || !IsWindow(log.noteAnchor)) return;
-  wchar_t* text = const_cast<wchar_t*>(log.noteText.c_str());
-  TOOLINFOW tool = NoteTool(log, text);
-  if (!log.note || !IsWindow(log.note)) {
-    log.note = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_BALLOON | TTS_NOPREFIX | TTS_ALWAYSTIP,
-                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, tool.hwnd, nullptr, nullptr,
-                               nullptr);
-    if (!log.note) return;
-    SendMessageW(log.note, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
-    SendMessageW(log.note, TTM_SETMAXTIPWIDTH, 0, 420);
-    SendMessageW(log.note, TTM_SETTITLEW, TTI_WARNING, reinterpret_cast<LPARAM>(L"Race log"));
-  }
-  SendMessageW(log.note, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
-  RECT bar{};
-  GetWindowRect(log.noteAnchor, &bar);
-  SendMessageW(log.note, TTM_TRACKPOSITION, 0, MAKELPARAM(bar.left + 24, bar.top + 4));
-  SendMessageW(log.note, TTM_TRACKACTIVATE, TRUE, reinterpret_cast<LPARAM>(&tool));
-  if (NoteTimer) KillTimer(nullptr, NoteTimer);
-  NoteTimer = SetTimer(nullptr, 0, kNoteMilliseconds, HideRaceLogNote);
-}
-
 static void CALLBACK RetryWaitingRaces(HWND, UINT, UINT_PTR, DWORD) { RaceLogFileView.AppendWaitingRaces(); }
 
 void RaceLogFile::AppendRace(const RaceLogEntry& entry) {
@@ -176,7 +133,9 @@ bool RaceLogFile::AppendWaitingRaces() {
   if (error != ERROR_SUCCESS) path = at;
   while (error == ERROR_SUCCESS && !waiting.empty()) {
     error = AppendRaceToLog(at, waiting.front(), path);
-    if (error == ERROR_SUCCESS) waiting.pop_front();
+    if (error != ERROR_SUCCESS) break;
+    if (appended) appended(waiting.front());
+    waiting.pop_front();
   }
   if (waiting.empty()) {
     failing = false;
@@ -189,11 +148,10 @@ bool RaceLogFile::AppendWaitingRaces() {
   if (failing) return false;
   failing = true;
   ++notesShown;
-  noteText = FileFailureText(L"A race could not be added to the race log yet:", path, error);
-  noteText += L"\n";
-  noteText += FailureAdvice(error);
-  noteText += L" The race is kept and added, in order, as soon as the file can be written.";
-  ShowNote(*this);
+  note.title = L"Race log";
+  ShowBalloonNote(note, FileFailureText(L"A race could not be added to the race log yet:", path, error) + L"\n" +
+                            FailureAdvice(error) +
+                            L" The race is kept and added, in order, as soon as the file can be written.");
   return false;
 }
 

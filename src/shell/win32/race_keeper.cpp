@@ -1,0 +1,265 @@
+#include "shell/win32/race_keeper.h"
+
+#include <sqlite3.h>
+
+#include "base/format_text.h"
+#include "base/utf8.h"
+#include "monitor/win32/local_clock.h"
+#include "table/win32/file_work.h"
+#include "table/win32/race_log_file.h"
+
+RaceKeeperFile RaceKeeping;
+
+static void TellInMessageBox(const wchar_t* text) {
+  MessageBoxW(nullptr, text, L"Lapscope", MB_OK | MB_ICONWARNING | MB_TASKMODAL);
+}
+void (*TellAtExit)(const wchar_t* text) = TellInMessageBox;
+
+namespace {
+
+// On the GUI thread a store held by another program is not waited for: the race waits in
+// memory instead, and the polling loop goes on.
+constexpr int kBusyTimeoutMs = 50;
+
+std::string Utf8Of(const std::wstring& text) {
+  std::string bytes;
+  AppendUtf8(bytes, reinterpret_cast<const char16_t*>(text.c_str()));
+  return bytes;
+}
+
+std::wstring WideOf(const std::string& utf8) {
+  std::wstring text;
+  const int units = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0);
+  if (units <= 0) return text;
+  text.resize(size_t(units));
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), &text[0], units);
+  return text;
+}
+
+std::string WithoutLineEnd(const std::string& line) {
+  return line.size() >= 2 && line.compare(line.size() - 2, 2, "\r\n") == 0 ? line.substr(0, line.size() - 2) : line;
+}
+
+DWORD StorePath(const RaceKeeperFile& keeper, std::wstring& path) {
+  if (!keeper.path.empty()) {
+    path = keeper.path;
+    return ERROR_SUCCESS;
+  }
+  std::wstring folder;
+  DWORD error = LapscopeDataFolder(folder);
+  if (error == ERROR_SUCCESS) error = CreateFolderWithParents(folder);
+  path = folder + L"races.sqlite";
+  return error;
+}
+
+// Moves the database and its journal files aside under a name of their own; the new name, or
+// empty when no name could be taken.
+std::wstring MoveAside(const std::wstring& path) {
+  const LocalTime now = LocalClockView.Now();
+  const int64_t localMs = now.utcMs + int64_t(now.offsetMinutes) * 60000;
+  for (int attempt = 1; attempt <= 99; ++attempt) {
+    const std::wstring aside = WideOf(MovedAsideName(Utf8Of(path), localMs, attempt));
+    if (aside.empty() || !MoveFileW(path.c_str(), aside.c_str())) {
+      if (GetLastError() == ERROR_ALREADY_EXISTS || GetLastError() == ERROR_FILE_EXISTS) continue;
+      return std::wstring();
+    }
+    // The write-ahead log may hold the last transactions: it goes along.
+    for (const wchar_t* ending : {L"-wal", L"-shm"}) MoveFileW((path + ending).c_str(), (aside + ending).c_str());
+    return aside;
+  }
+  return std::wstring();
+}
+
+void ShowKeeperNote(RaceKeeperFile& keeper, const std::wstring& text) {
+  ++keeper.notesShown;
+  keeper.note.title = L"Race store";
+  ShowBalloonNote(keeper.note, text);
+}
+
+// A log line is in its file now: the store notes it, so the next run does not take it up.
+void NoteLogLineWritten(const RaceLogEntry& entry) {
+  if (entry.StoreId != 0 && RaceKeeping.store.IsOpen()) MarkLogLineWritten(RaceKeeping.store, entry.StoreId);
+}
+
+// The log lines that an earlier run stored but could not write (or was ended while writing)
+// go to the race log again, oldest first.
+void ResumeLogLines(RaceKeeperFile& keeper) {
+  keeper.logResumed = true;
+  std::vector<int64_t> ids;
+  if (LoadUnwrittenLogLines(keeper.store, ids).status != StoreStatus::kOk) return;
+  for (int64_t id : ids) {
+    StoredRace race;
+    if (LoadRace(keeper.store, id, race).status != StoreStatus::kOk || !race.hasLogLine) continue;
+    RaceLogEntry entry;
+    entry.Header = race.logHeader + "\r\n";
+    entry.Line = race.logLine + "\r\n";
+    entry.StoreId = id;
+    entry.Resumed = true;
+    // The file of the day and map of the race's start, as when it was first written.
+    FILETIME at;
+    ULARGE_INTEGER value;
+    value.QuadPart = uint64_t((race.startUtcMs + int64_t(race.startOffsetMinutes) * 60000 + 11644473600000LL) * 10000);
+    at.dwLowDateTime = value.LowPart;
+    at.dwHighDateTime = value.HighPart;
+    SYSTEMTIME day{};
+    char16_t date[kTextUnits] = u"";
+    if (FileTimeToSystemTime(&at, &day)) FormatText(date, kTextUnits, u"%02u-%02u-%02u", day.wYear, day.wMonth, day.wDay);
+    char16_t mapName[kTextUnits];
+    Utf8ToUtf16(race.mapName.data(), race.mapName.size(), mapName);
+    RaceLogFileStem(date, mapName, entry.FileStem);
+    RaceLogFileView.AppendRace(entry);
+  }
+}
+
+// Opens the store when it is not open. A damaged one is moved aside and a fresh one started.
+StoreOutcome OpenStore(RaceKeeperFile& keeper, std::wstring& path) {
+  StoreOutcome outcome;
+  if (keeper.store.IsOpen()) return outcome;
+  if (keeper.unusable) {
+    outcome.status = StoreStatus::kNewerSchema;
+    return outcome;
+  }
+  const DWORD error = StorePath(keeper, path);
+  if (error != ERROR_SUCCESS) {
+    outcome.status = StoreStatus::kCannotWrite;
+    wchar_t reason[512];
+    SystemReason(error, reason);
+    outcome.message = Utf8Of(reason);
+    return outcome;
+  }
+  outcome = OpenRaceStore(keeper.store, Utf8Of(path), kBusyTimeoutMs);
+  if (outcome.status == StoreStatus::kDamaged) {
+    const std::wstring aside = MoveAside(path);
+    if (aside.empty()) return outcome;
+    ShowKeeperNote(keeper, L"The race store could not be read and was moved aside to\n" + aside +
+                               L"\nNothing in it was deleted. A new race store was started:\n" + path);
+    outcome = OpenRaceStore(keeper.store, Utf8Of(path), kBusyTimeoutMs);
+  }
+  if (outcome.status == StoreStatus::kNewerSchema) {
+    keeper.unusable = true;
+    ShowKeeperNote(keeper, L"The race store was made by a later version of Lapscope and is left as it is:\n" + path +
+                               L"\nThe races of this run cannot be stored in it.");
+  }
+  if (keeper.store.IsOpen()) {
+    RaceLogFileView.appended = NoteLogLineWritten;
+    if (!keeper.logResumed) ResumeLogLines(keeper);
+  }
+  return outcome;
+}
+
+void CALLBACK RetryWaitingRaces(HWND, UINT, UINT_PTR, DWORD) { RaceKeeping.StoreWaitingRaces(); }
+
+}  // namespace
+
+void RaceKeeperFile::KeepRace(const StoredRace& race, const RaceLogEntry* logEntry) {
+  Waiting kept;
+  kept.race = race;
+  if (logEntry) {
+    kept.hasLogEntry = true;
+    kept.logEntry = *logEntry;
+    kept.race.hasLogLine = true;
+    kept.race.logHeader = WithoutLineEnd(logEntry->Header);
+    kept.race.logLine = WithoutLineEnd(logEntry->Line);
+    kept.race.logLineWritten = false;
+  }
+  waiting.push_back(std::move(kept));
+  StoreWaitingRaces();
+}
+
+bool RaceKeeperFile::StoreWaitingRaces() {
+  std::wstring at;
+  StoreOutcome outcome = OpenStore(*this, at);
+  if (store.IsOpen()) {
+    bool movedAside = false;
+    while (!waiting.empty()) {
+      Waiting& next = waiting.front();
+      if (next.logHandedOver) next.race.logLineWritten = true;
+      int64_t id = 0;
+      outcome = StoreRace(store, next.race, id);
+      const int code = outcome.sqliteCode & 0xFF;
+      if (outcome.status == StoreStatus::kDamaged && (code == SQLITE_CORRUPT || code == SQLITE_NOTADB) && !movedAside) {
+        // Found damaged while writing: aside with it, and the race into a fresh store.
+        movedAside = true;
+        store.Close();
+        outcome = OpenStore(*this, at);
+        if (!store.IsOpen()) break;
+        continue;
+      }
+      if (ShouldRetryLater(outcome.status) || outcome.status == StoreStatus::kDamaged) break;
+      // Stored now: its line goes to the log. Stored already by another Lapscope: that one
+      // writes the line. Not storable: the line still goes to the log.
+      if (next.hasLogEntry && !next.logHandedOver && outcome.status != StoreStatus::kAlreadyStored) {
+        next.logEntry.StoreId = outcome.status == StoreStatus::kStored ? id : 0;
+        RaceLogFileView.AppendRace(next.logEntry);
+      }
+      waiting.pop_front();
+    }
+  }
+  if (waiting.empty()) {
+    failing = false;
+    if (retryTimer) KillTimer(nullptr, retryTimer);
+    retryTimer = 0;
+    return true;
+  }
+  // The races wait; their log lines need not: the log is a file of its own.
+  for (Waiting& race : waiting) {
+    if (!race.hasLogEntry || race.logHandedOver) continue;
+    race.logHandedOver = true;
+    RaceLogFileView.AppendRace(race.logEntry);
+  }
+  if (!retryTimer && !unusable) retryTimer = SetTimer(nullptr, 0, retryMilliseconds, RetryWaitingRaces);
+  if (failing || unusable) return false;
+  failing = true;
+  ShowKeeperNote(*this, L"A race could not be stored in the race store yet:\n" + at + L"\n\n" + WideOf(outcome.message) +
+                            L"\nThe race is kept and stored, in order, as soon as the store can be written.");
+  return false;
+}
+
+void RaceKeeperFile::LoadMapBests(const std::string& mapIdentifier, const std::string& playerName,
+                                  std::vector<MapBests>& bests) {
+  bests.clear();
+  std::wstring at;
+  OpenStore(*this, at);
+  if (store.IsOpen()) ::LoadMapBests(store, mapIdentifier, playerName, bests);
+}
+
+void RaceKeeperFile::FinishAtExit() {
+  StoreWaitingRaces();
+  RaceLogFileView.AppendWaitingRaces();
+  // A log line whose race is in the store is written by the next run; any other is lost now.
+  size_t linesLost = 0;
+  for (const RaceLogEntry& entry : RaceLogFileView.waiting) {
+    if (entry.StoreId == 0) ++linesLost;
+  }
+  if (!waiting.empty() || linesLost != 0) {
+    std::wstring at;
+    StorePath(*this, at);
+    std::wstring text;
+    if (!waiting.empty()) {
+      text += std::to_wstring(waiting.size()) + L" race(s) could not be stored in the race store:\n" + at + L"\n";
+    }
+    if (linesLost != 0) text += std::to_wstring(linesLost) + L" race(s) could not be added to the race log.\n";
+    text += L"\nThey are lost when Lapscope closes. Check that the folder can be written and that the disk has room.";
+    TellAtExit(text.c_str());
+  }
+  if (retryTimer) KillTimer(nullptr, retryTimer);
+  retryTimer = 0;
+  waiting.clear();
+  RaceLogFileView.appended = nullptr;
+  store.Close();
+}
+
+void ResetRaceKeeping() {
+  if (RaceKeeping.retryTimer) KillTimer(nullptr, RaceKeeping.retryTimer);
+  RaceKeeping.store.Close();
+  RaceKeeping.path.clear();
+  RaceKeeping.waiting.clear();
+  RaceKeeping.note = BalloonNote{};
+  RaceKeeping.failing = false;
+  RaceKeeping.notesShown = 0;
+  RaceKeeping.retryTimer = 0;
+  RaceKeeping.retryMilliseconds = 10000;
+  RaceKeeping.logResumed = false;
+  RaceKeeping.unusable = false;
+  RaceLogFileView.appended = nullptr;
+}
