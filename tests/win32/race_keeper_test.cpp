@@ -28,9 +28,7 @@ class RaceKeeperTest : public ::testing::Test {
     ResetProgramState();
     window = CreateHiddenMainWindow();
     ASSERT_NE(window, nullptr);
-    folder = TestDataFolder() + L"keeper-" + std::to_wstring(++counter) + L"\\";
-    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
-    DataFolderForTests = folder;
+    folder = DataFolderForTests;
     RaceKeeping.retryMilliseconds = 50;
     RaceLogFileView.retryMilliseconds = 50;
     RaceLogFileView.waiting.clear();
@@ -111,9 +109,7 @@ class RaceKeeperTest : public ::testing::Test {
 
   HWND window = nullptr;
   std::wstring folder;
-  static unsigned counter;
 };
-unsigned RaceKeeperTest::counter = 0;
 
 const char kBom[] = "\xEF\xBB\xBF";
 

@@ -19,16 +19,20 @@
 #include "table/sort_edit.h"
 #include "table/win32/file_work.h"
 
-// Lapscope's own folder for the tests of this process (the race store, the race log): made
-// below the temporary folder, never the user's.
-inline const std::wstring& TestDataFolder() {
-  static const std::wstring folder = [] {
+// Lapscope's own folder (the race store, the race log) for the test under way: a new one for
+// each test, below a folder made for this process below the temporary folder, never the
+// user's, so that no test sees another's races.
+inline std::wstring NewTestDataFolder() {
+  static const std::wstring tests = [] {
     wchar_t base[MAX_PATH];
     GetTempPathW(MAX_PATH, base);
     const std::wstring made = std::wstring(base) + L"lapscope-tests-" + std::to_wstring(GetCurrentProcessId()) + L"\\";
     CreateDirectoryW(made.c_str(), nullptr);
     return made;
   }();
+  static unsigned count = 0;
+  const std::wstring folder = tests + std::to_wstring(++count) + L"\\";
+  CreateDirectoryW(folder.c_str(), nullptr);
   return folder;
 }
 
@@ -46,7 +50,7 @@ inline void ResetProgramState() {
   ResetMonitorState();
   ResetShellState();
   AppInstance = GetModuleHandleW(nullptr);
-  DataFolderForTests = TestDataFolder();
+  DataFolderForTests = NewTestDataFolder();
   ToldAtExit().clear();
   TellAtExit = [](const wchar_t* text) { ToldAtExit() = text; };
 }
