@@ -1,5 +1,5 @@
-// Stored settings as the registry may hand them over: for each value name (the five 32-bit
-// values and the window placement) present or absent, of any type and any size, with any
+// Stored settings as the registry may hand them over: for each value name (the 32-bit values
+// and the window placement) present or absent, of any type and any size, with any
 // bytes, against any virtual screen.
 //
 // Input: the virtual screen (origin and size, four 32-bit numbers), the start-up show
@@ -35,6 +35,7 @@ uint32_t Field(const SettingsValues& s, StoredValue which) {
     case kStoredFullspeedThreshold: return s.FullspeedThreshold;
     case kStoredHighlightBestTimes: return s.HighlightBestTimes;
     case kStoredKeepRaceLog: return s.KeepRaceLog;
+    case kStoredCompareWith: return s.CompareWith;
     default: return 0;
   }
 }
@@ -59,6 +60,7 @@ void CheckValues(const StoredBytes (&values)[kStoredValueCount]) {
   FUZZ_CHECK(loaded.AutoDelete == 0 || loaded.AutoDelete == 1);
   FUZZ_CHECK(loaded.HighlightBestTimes == 0 || loaded.HighlightBestTimes == 1);
   FUZZ_CHECK(loaded.KeepRaceLog == 0 || loaded.KeepRaceLog == 1);
+  FUZZ_CHECK(loaded.CompareWith == kCompareSessionBest || loaded.CompareWith == kComparePersonalBest);
   FUZZ_CHECK(loaded.SuspendPeriod >= 1 && loaded.SuspendPeriod <= 100);
   FUZZ_CHECK(loaded.RumbleIntensityThreshold <= 100);
   FUZZ_CHECK(loaded.FullspeedThreshold <= 100);
@@ -72,10 +74,12 @@ void CheckValues(const StoredBytes (&values)[kStoredValueCount]) {
     if (value.present && value.bytes.size() == 4) {
       const uint32_t v = LittleEndian(reinterpret_cast<const uint8_t*>(value.bytes.data()));
       const bool flag = which == kStoredAutoDelete || which == kStoredHighlightBestTimes || which == kStoredKeepRaceLog;
+      const bool choice = which == kStoredCompareWith;
       const bool inRange = which == kStoredColumns || flag ||
-                           (which == kStoredSuspendPeriod ? v >= 1 && v <= 100 : v <= 100);
+                           (choice ? v <= 1 : which == kStoredSuspendPeriod ? v >= 1 && v <= 100 : v <= 100);
       if (inRange && !flag) FUZZ_CHECK(Field(loaded, which) == v);
       if (flag) FUZZ_CHECK(Field(loaded, which) == (v != 0 ? 1u : 0u));
+      if (choice && !inRange) FUZZ_CHECK(Field(loaded, which) == Field(defaults, which));
     }
   }
 

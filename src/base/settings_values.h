@@ -23,6 +23,9 @@ enum ColumnBit : uint32_t {
   kColumnCheckpointSpeeds = 0x8000,
 };
 
+// What the ahead and behind marks and the pace measure against (View > Compare With).
+enum CompareWithValue : uint32_t { kCompareSessionBest = 0, kComparePersonalBest = 1 };
+
 struct SettingsValues {
   uint32_t AutoDelete = 1;
   uint32_t Columns = 0x7DE0;
@@ -31,6 +34,7 @@ struct SettingsValues {
   uint32_t FullspeedThreshold = 85;
   uint32_t HighlightBestTimes = 1;  // best times, ahead and behind drawn in the race table
   uint32_t KeepRaceLog = 1;
+  uint32_t CompareWith = kComparePersonalBest;
 };
 extern SettingsValues Settings;
 

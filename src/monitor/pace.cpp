@@ -22,36 +22,35 @@ void FormatTimeDelta(char16_t* text, int32_t milliseconds) {
   }
 }
 
-void FormatPace(char16_t* text) {
-  char16_t piece[kTextUnits];
-  char16_t time[kTextUnits];
+void FormatPace(char16_t* text, const BestTimesState& times) {
   text[0] = 0;
-  auto append = [&](const char16_t* more) {
+  auto append = [&](const char16_t* label, const char16_t* time) {
     char16_t joined[kTextUnits];
-    FormatText(joined, kTextUnits, text[0] ? u"%s  %s" : u"%s%s", text, more);
+    FormatText(joined, kTextUnits, text[0] ? u"%s  %s %s" : u"%s%s %s", text, label, time);
     FormatText(text, kTextUnits, u"%s", joined);
   };
-  if (BestTimes.hasDelta) {
-    FormatTimeDelta(time, BestTimes.delta);
-    FormatText(piece, kTextUnits, u"CP %d %s", BestTimes.deltaCheckpoint, time);
-    append(piece);
+  char16_t time[kTextUnits];
+  auto appendTime = [&](const char16_t* label, int32_t value) {
+    FormatRaceTime(time, value);
+    append(label, time);
+  };
+  if (times.hasDelta) {
+    char16_t checkpoint[kTextUnits];
+    FormatText(checkpoint, kTextUnits, u"CP %d", times.deltaCheckpoint);
+    FormatTimeDelta(time, times.delta);
+    append(checkpoint, time);
   }
-  if (BestTimes.hasBestRace) {
-    FormatRaceTime(time, BestTimes.bestRaceTime);
-    FormatText(piece, kTextUnits, u"Best %s", time);
-    append(piece);
-  }
-  if (BestTimes.hasOptimal) {
-    FormatRaceTime(time, BestTimes.optimal);
-    FormatText(piece, kTextUnits, u"Optimal %s", time);
-    append(piece);
-  }
+  if (times.hasBestRace) appendTime(times.referenceIsPersonalBest ? u"PB" : u"Best", times.bestRaceTime);
+  // Against the personal best the sum of best of all time says more than the session's.
+  if (times.hasOptimal && !times.referenceIsPersonalBest) appendTime(u"Optimal", times.optimal);
+  if (times.hasPossible) appendTime(u"Possible", times.possible);
+  if (times.hasSumOfBest) appendTime(u"Sum of Best", times.sumOfBest);
 }
 
 void ShowPace() {
   if (!Outputs.Pace) return;
   char16_t text[kTextUnits];
-  FormatPace(text);
+  FormatPace(text, BestTimes);
   Outputs.Pace->ShowPace(text);
 }
 

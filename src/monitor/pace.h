@@ -1,7 +1,11 @@
-// The pace read-out: how the race being driven stands against the best complete race at its
-// last checkpoint, the best race time and the optimal time (the best sectors added up).
+// The pace read-out: how the race being driven stands against the reference race at its last
+// checkpoint, the reference's race time and the optimal time (the session's best sectors added
+// up); with bests remembered from earlier sittings also the best time the race under way can
+// still make and the sum of the best sectors of all time.
 #pragma once
 #include <cstdint>
+
+struct BestTimesState;
 
 // The status part that shows it, after the fifteen read-outs, while the highlighting is on.
 constexpr int kPacePart = 15;
@@ -17,12 +21,15 @@ class PaceSink {
 // "0.000" for none.
 void FormatTimeDelta(char16_t* text, int32_t milliseconds);
 
-// The read-out into 256 units, for example "CP 3 -0.213  Best 0:45.120  Optimal 0:44.900";
-// each piece only when it is known, and empty when none is.
-void FormatPace(char16_t* text);
+// The read-out of `times` into 256 units; each piece only when it is known, and empty when
+// none is. Against the session's best race: "CP 3 -0.213  Best 0:45.120  Optimal 0:44.900";
+// against the personal best: "CP 3 -0.213  PB 0:45.120". Either is followed, when something
+// is remembered of the map, by "Possible 0:44.980  Sum of Best 0:44.100".
+void FormatPace(char16_t* text, const BestTimesState& times);
 
 // Writes the read-out to Outputs.Pace, if there is one.
 void ShowPace();
 
-// Works the best times out again after rows went, and shows the read-out.
+// Works the best times out again after rows went or the remembered bests or the choice of
+// reference changed, and shows the read-out.
 void UpdateBestTimes();

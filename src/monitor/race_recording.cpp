@@ -194,6 +194,8 @@ void CheckpointBookkeepingStep(SnapshotPair& pair) {
 void MapIdentifierStep(SnapshotPair& pair) {
   if (!IsUnassigned(pair.current, kMapIdentifierSlot)) {
     if (ClearRaceTable(Outputs.RaceTable) != 0) Monitor.RaceNumber = 0;
+    // Another map's bests are no reference here; the new map's come from the store, if it has any.
+    ForgetMapBests();
     Monitor.ShownLap = 0;
     ShowLap(0, ReadU32(pair.current, kOffLapsPerRace));
     ShowPace();

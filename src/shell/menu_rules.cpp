@@ -32,6 +32,7 @@ struct RuleList {
   int count;
   void Enable(unsigned command, bool on) { rules[count++] = {command, on ? MenuAction::Enable : MenuAction::Disable}; }
   void Check(unsigned command, bool on) { rules[count++] = {command, on ? MenuAction::Check : MenuAction::Uncheck}; }
+  void Choose(unsigned command, bool on) { rules[count++] = {command, on ? MenuAction::RadioCheck : MenuAction::Uncheck}; }
 };
 
 }  // namespace
@@ -57,6 +58,9 @@ int MenuPopupRules(int position, bool isWindowMenu, const TableCounts& counts,
       for (const auto& c : kColumnCommands) list.Check(c.command, (settings.Columns & c.bit) != 0);
       list.Enable(IDM_AUTOFIT, counts.columns > 0);
       list.Check(IDM_HIGHLIGHT_BEST_TIMES, settings.HighlightBestTimes != 0);
+      // The Compare With submenu: its items are found by command from the View menu.
+      list.Choose(IDM_COMPARE_SESSION_BEST, settings.CompareWith == kCompareSessionBest);
+      list.Choose(IDM_COMPARE_PERSONAL_BEST, settings.CompareWith != kCompareSessionBest);
       break;
     default:
       break;

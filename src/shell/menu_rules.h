@@ -14,12 +14,13 @@ struct TableCounts {
   int columns = 0;
 };
 
-enum class MenuAction { Enable, Disable, Check, Uncheck };
+// RadioCheck checks an item of a group of choices with a bullet.
+enum class MenuAction { Enable, Disable, Check, Uncheck, RadioCheck };
 struct MenuRule {
   unsigned command;
   MenuAction action;
 };
-constexpr int kMaxMenuRules = 20;
+constexpr int kMaxMenuRules = 24;
 
 // Fills the rules for the submenu at `position`; returns how many. The system menu gets none.
 int MenuPopupRules(int position, bool isWindowMenu, const TableCounts& counts,

@@ -15,6 +15,7 @@ void ResetTableState() {
   Sorting = SortState();
   Exporting = ExportState();
   ForgetBestTimes();
+  ForgetMapBests();
 }
 
 namespace {

@@ -29,6 +29,7 @@ const char* MarkName(CellMark mark) {
     case CellMark::Best: return "best";
     case CellMark::Ahead: return "ahead";
     case CellMark::Behind: return "behind";
+    case CellMark::AllTimeBest: return "all-time";
     default: return "-";
   }
 }
@@ -107,6 +108,23 @@ class BestTimesTest : public MonitorTest {
 };
 
 using Strings = std::vector<std::string>;
+
+// What the store remembers of a map whose personal best passed `checkpoints` (the last one is
+// the finish): gold sectors as given, the best checkpoint times left to the personal best's.
+MapBests Remembered(const std::vector<int32_t>& checkpoints, const std::vector<int32_t>& goldSectors,
+                    int64_t id = 1, int32_t topSpeed = 0) {
+  MapBests bests;
+  bests.checkpointCount = int(checkpoints.size());
+  bests.hasPersonalBest = true;
+  bests.personalBestId = id;
+  bests.personalBestTime = checkpoints.back();
+  bests.personalBestCheckpoints = checkpoints;
+  bests.bestSectors = goldSectors;
+  bests.hasBestSector.assign(goldSectors.size(), true);
+  bests.hasBestTopSpeed = topSpeed != 0;
+  bests.bestTopSpeed = topSpeed;
+  return bests;
+}
 const Strings kTimes = {"Sector 1", "CP 1", "Sector 2", "CP 2", "Sector 3", "CP 3", "Race Time", "Top Speed"};
 
 TEST_F(BestTimesTest, EachColumnMarksItsBestAmongCompleteRaces) {
@@ -271,6 +289,135 @@ TEST_F(BestTimesTest, RemovedRacesLeaveNothingBehind) {
   EXPECT_EQ(pace.text, "");
 }
 
+// Odd telemetry: a race that finished with its last checkpoint time running far backwards
+// (a negative last sector) beat every real race on its race time. It once made the read-out
+// "CP 4 +62:38:40.520  Best 0:43.408  Optimal 0:00.000". Its cells still show; it no longer competes.
+TEST_F(BestTimesTest, ImplausibleRacesNeitherCompeteNorSetTheReference) {
+  Race({11000, 22000, 33000, 44000});
+  Start();
+  Pass(1, 10000);
+  Pass(2, 20000);
+  Pass(3, 30000);
+  WriteI32(b, kOffCheckpointTimes + 12, -225477112);
+  WriteU32(b, kOffCheckpointCount, 4);
+  WriteI32(b, kOffRaceTime, 43408);
+  WriteI32(b, kOffRaceState, kRaceFinished);
+  Publish(b);
+  Back();
+  EXPECT_EQ(table.Cell(1, Column("CP 4")), "0:00.000") << "its cells show as they always did";
+  EXPECT_EQ(table.Cell(1, Column("Race Time")), "0:43.408");
+  Start();
+  Pass(1, 10900);
+  Pass(2, 21000);
+  Pass(3, 32000);
+  Pass(4, 43408);
+  EXPECT_EQ(pace.text, "CP 4 -0.592  Best 0:44.000  Optimal 0:44.000");
+  EXPECT_EQ(Marks(1, {"Sector 1", "CP 1", "Sector 4", "CP 4", "Race Time"}), (Strings{"-", "-", "-", "-", "-"}));
+  EXPECT_EQ(Marks(0, {"Sector 1", "CP 4", "Race Time"}), (Strings{"best", "best", "best"}));
+  EXPECT_EQ(Marks(2, {"Sector 1", "CP 1"}), (Strings{"ahead", "ahead"}));
+  Back();  // given up: removed
+
+  // A race under way whose times run backwards is measured against nothing.
+  Start();
+  Pass(1, 10900);
+  Pass(2, 5000);
+  EXPECT_EQ(Marks(2, {"Sector 2", "CP 2"}), (Strings{"-", "-"}));
+  EXPECT_EQ(pace.text, "Best 0:44.000  Optimal 0:44.000");
+}
+
+// Bests remembered from earlier sittings: the personal best is the reference, the gold sectors
+// give the possible time and the sum of best, and a cell that equals or beats the best of all
+// time is marked above the session's best. A new personal best is the reference at once.
+TEST_F(BestTimesTest, RememberedBestsDriveTheMarksAndThePace) {
+  RememberMapBests({Remembered({10000, 21000, 32000}, {9500, 10800, 10900}, 1, 250)});
+  UpdateBestTimes();
+  EXPECT_EQ(pace.text, "PB 0:32.000  Sum of Best 0:31.200") << "known before the first race";
+
+  Start();
+  Pass(1, 9800, 200);  // sector 9.800 against gold 9.500; checkpoint 9.800 against 10.000 of all time
+  EXPECT_EQ(Marks(0, {"Sector 1", "CP 1"}), (Strings{"ahead", "all-time"}));
+  EXPECT_EQ(pace.text, "CP 1 -0.200  PB 0:32.000  Possible 0:31.500  Sum of Best 0:31.200");
+  Pass(2, 20700, 100);  // sector 10.900: behind gold 10.800, ahead of the personal best's 11.000
+  EXPECT_EQ(Marks(0, {"Sector 2", "CP 2"}), (Strings{"ahead", "all-time"}));
+  EXPECT_EQ(pace.text, "CP 2 -0.300  PB 0:32.000  Possible 0:31.600  Sum of Best 0:31.200");
+  Pass(3, 31500, 100, true);  // sector 10.800: a gold sector
+  Back();
+  EXPECT_EQ(Marks(0, kTimes), (Strings{"best", "all-time", "best", "all-time", "all-time", "all-time", "all-time", "best"}))
+      << "the top speed of 200 km/h is the session's best, not the remembered 250";
+  EXPECT_EQ(pace.text, "CP 3 -0.500  PB 0:31.500  Sum of Best 0:31.100");
+
+  // The next race is measured against the new personal best, not the remembered one.
+  Start();
+  Pass(1, 9900, 200);
+  EXPECT_EQ(Marks(1, {"Sector 1", "CP 1"}), (Strings{"behind", "behind"}));
+  EXPECT_EQ(pace.text, "CP 1 +0.100  PB 0:31.500  Possible 0:31.500  Sum of Best 0:31.100");
+}
+
+TEST_F(BestTimesTest, CompareWithChoosesTheReference) {
+  RememberMapBests({Remembered({10000, 21000, 32000}, {10000, 11000, 11000})});
+  Settings.CompareWith = kCompareSessionBest;
+  Race({10500, 22000, 33000});
+  Start();
+  Pass(1, 10200);
+  EXPECT_EQ(Marks(1, {"Sector 1", "CP 1"}), (Strings{"ahead", "ahead"})) << "ahead of this sitting's best";
+  EXPECT_EQ(pace.text, "CP 1 -0.300  Best 0:33.000  Optimal 0:33.000  Possible 0:32.200  Sum of Best 0:32.000");
+
+  Settings.CompareWith = kComparePersonalBest;
+  UpdateBestTimes();
+  EXPECT_EQ(Marks(1, {"Sector 1", "CP 1"}), (Strings{"behind", "behind"})) << "behind the personal best";
+  EXPECT_EQ(Marks(0, {"Sector 1", "CP 1", "Race Time"}), (Strings{"best", "best", "best"}));
+  EXPECT_EQ(pace.text, "CP 1 +0.200  PB 0:32.000  Possible 0:32.200  Sum of Best 0:32.000");
+
+  // With nothing remembered the personal best is the session's best.
+  ForgetMapBests();
+  UpdateBestTimes();
+  EXPECT_EQ(Marks(1, {"Sector 1", "CP 1"}), (Strings{"ahead", "ahead"}));
+  EXPECT_EQ(pace.text, "CP 1 -0.300  Best 0:33.000  Optimal 0:33.000");
+}
+
+// A map edited between sittings: its history holds races of two checkpoint counts, and each race
+// is compared only with the bests of its own count. A map change forgets them.
+TEST_F(BestTimesTest, RacesAreComparedOnlyWithBestsOfTheirCheckpointCount) {
+  RememberMapBests({Remembered({15000, 30000}, {15000, 15000}, 5),
+                    Remembered({10000, 20000, 32000}, {10000, 10000, 12000}, 9)});
+  UpdateBestTimes();
+  EXPECT_EQ(pace.text, "PB 0:32.000  Sum of Best 0:32.000") << "the count whose personal best was stored last";
+
+  Race({9000, 20000, 31000});  // sectors 9.000 11.000 11.000
+  EXPECT_EQ(Marks(0, kTimes), (Strings{"all-time", "all-time", "best", "all-time", "all-time", "all-time", "all-time", "best"}))
+      << "sector 2 is no gold sector of the three-checkpoint map, though it beats the two-checkpoint one's";
+  EXPECT_EQ(pace.text, "CP 3 -1.000  PB 0:31.000  Sum of Best 0:30.000");
+
+  Race({14000, 29000});  // the two-checkpoint version: its own bests
+  EXPECT_EQ(Marks(1, {"Sector 1", "CP 1", "Sector 2", "CP 2"}), (Strings{"all-time", "all-time", "all-time", "all-time"}))
+      << "compared with the two-checkpoint history only";
+  EXPECT_EQ(pace.text, "CP 2 +9.000  PB 0:29.000  Sum of Best 0:29.000")
+      << "the map is now driven with two checkpoints; the race was measured against three while it ran";
+  EXPECT_EQ(Marks(0, {"Sector 1", "CP 1", "CP 2"}), (Strings{"all-time", "all-time", "all-time"}));
+
+  WriteText(b, kMapIdentifierSlot, "map-2");
+  Publish(b);
+  EXPECT_TRUE(BestTimes.remembered.empty());
+  EXPECT_EQ(pace.text, "");
+}
+
+// A history that a damaged store or another program may give: only what can be real is kept.
+TEST_F(BestTimesTest, RememberedBestsThatCannotBeRealAreLeftOut) {
+  MapBests backwards = Remembered({10000, 9000, 32000}, {10000, 1, 23000});
+  MapBests miscounted = Remembered({10000, 20000}, {10000, 10000});
+  miscounted.checkpointCount = 3;
+  MapBests noPersonalBest = Remembered({10000, 20000}, {10000, 10000});
+  noPersonalBest.hasPersonalBest = false;
+  MapBests odd = Remembered({10000, 20000, 30000, 40000}, {-5, 0, 9000}, 1, -1);  // the fourth gold sector missing
+  MapBests again = Remembered({5000, 6000, 7000, 8000}, {1000, 1000, 1000, 1000});  // a second entry for four
+  RememberMapBests({backwards, miscounted, noPersonalBest, odd, again});
+  UpdateBestTimes();
+  ASSERT_EQ(BestTimes.remembered.size(), 1u);
+  EXPECT_EQ(BestTimes.remembered[0].checkpointCount, 4);
+  EXPECT_FALSE(BestTimes.remembered[0].hasBestTopSpeed);
+  EXPECT_EQ(pace.text, "PB 0:40.000  Sum of Best 0:39.000") << "gold sectors no slower than the personal best's own";
+}
+
 // The store on its own: a race with a sector missing, and one with another checkpoint count.
 TEST(BestTimesStore, TheOptimalTimeNeedsEverySector) {
   ResetTableState();
@@ -294,6 +441,32 @@ TEST(BestTimesStore, TheOptimalTimeNeedsEverySector) {
   race({{1, 1000}, {2, 2000}}, 2000);  // another checkpoint count: it is best, and alone in its kind
   EXPECT_EQ(BestTimes.bestRaceTime, 2000);
   EXPECT_EQ(BestTimes.optimal, 2000);
+}
+
+// The read-out is made from the state it is given, piece by piece, within its 256 units.
+TEST(PaceText, EveryPieceOfTheStateGiven) {
+  BestTimesState times;
+  char16_t text[kTextUnits];
+  FormatPace(text, times);
+  EXPECT_EQ(MemoryTable::Utf8(text), "");
+  times.hasDelta = true;
+  times.deltaCheckpoint = 125;
+  times.delta = INT32_MIN;
+  times.hasBestRace = true;
+  times.bestRaceTime = INT32_MAX;
+  times.hasOptimal = true;
+  times.optimal = 43100;
+  times.hasPossible = true;
+  times.possible = 42950;
+  times.hasSumOfBest = true;
+  times.sumOfBest = 42800;
+  FormatPace(text, times);
+  EXPECT_EQ(MemoryTable::Utf8(text),
+            "CP 125 -596:31:23.647  Best 596:31:23.647  Optimal 0:43.100  Possible 0:42.950  Sum of Best 0:42.800");
+  times.referenceIsPersonalBest = true;
+  times.hasDelta = false;
+  FormatPace(text, times);
+  EXPECT_EQ(MemoryTable::Utf8(text), "PB 596:31:23.647  Possible 0:42.950  Sum of Best 0:42.800");
 }
 
 TEST(PaceText, TimeDifferences) {

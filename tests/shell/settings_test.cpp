@@ -24,6 +24,7 @@ uint32_t FieldValue(const SettingsValues& s, StoredValue which) {
     case kStoredRumbleThreshold: return s.RumbleIntensityThreshold;
     case kStoredHighlightBestTimes: return s.HighlightBestTimes;
     case kStoredKeepRaceLog: return s.KeepRaceLog;
+    case kStoredCompareWith: return s.CompareWith;
     default: return s.FullspeedThreshold;
   }
 }
@@ -42,6 +43,7 @@ TEST(Settings, DefaultsBeforeAnythingIsRead) {
   EXPECT_EQ(s.RumbleIntensityThreshold, 1u);
   EXPECT_EQ(s.FullspeedThreshold, 85u);
   EXPECT_EQ(s.KeepRaceLog, 1u);
+  EXPECT_EQ(s.CompareWith, uint32_t(kComparePersonalBest));
 }
 
 TEST(Settings, StoredValueAcceptance) {
@@ -76,6 +78,14 @@ TEST(Settings, StoredValueAcceptance) {
       {"race log 1 zero byte over 1", kStoredKeepRaceLog, true, {0x00}, 0},
       {"race log 0 bytes", kStoredKeepRaceLog, true, {}, 1},
       {"race log 5 bytes fail to read", kStoredKeepRaceLog, true, {0, 0, 0, 0, 0}, 1},
+      {"compare absent", kStoredCompareWith, false, {}, 1},
+      {"compare session best", kStoredCompareWith, true, LE(0), 0},
+      {"compare personal best", kStoredCompareWith, true, LE(1), 1},
+      {"compare 2", kStoredCompareWith, true, LE(2), 1},
+      {"compare -1", kStoredCompareWith, true, LE(0xFFFFFFFFu), 1},
+      {"compare high byte only", kStoredCompareWith, true, LE(0x01000000u), 1},
+      {"compare 1 zero byte over 1", kStoredCompareWith, true, {0x00}, 0},
+      {"compare 5 bytes fail to read", kStoredCompareWith, true, {0, 0, 0, 0, 0}, 1},
       {"columns all", kStoredColumns, true, LE(0xFFFFFFFFu), 0xFFFFFFFFu},
       {"columns 0", kStoredColumns, true, LE(0), 0},
       {"columns 2 bytes", kStoredColumns, true, {0x21, 0x00}, 0x0021},
@@ -113,7 +123,7 @@ TEST(Settings, PartialValueMergesOverTheCurrentValueNotTheDefault) {
 TEST(Settings, ValueNamesInReadingOrder) {
   const char16_t* expected[] = {u"Columns", u"AutoDelete", u"SuspendPeriod",
                                 u"RumbleIntensityThreshold", u"FullspeedThreshold", u"HighlightBestTimes",
-                                u"KeepRaceLog"};
+                                u"KeepRaceLog", u"CompareWith"};
   ASSERT_EQ(sizeof expected / sizeof expected[0], size_t(kStoredValueCount));
   for (int i = 0; i < kStoredValueCount; ++i)
     EXPECT_EQ(std::u16string(StoredValueNames[i]), std::u16string(expected[i]));

@@ -89,10 +89,14 @@ class BestTimesInMainWindow : public RaceWindowTest {
     auto found = PaintedCells.find({row, column});
     if (found == PaintedCells.end()) return "unpainted";
     const bool contrast = HighContrastOn();
-    for (CellMark mark : {CellMark::Best, CellMark::Ahead, CellMark::Behind}) {
-      const CellLook look = LookOfMark(mark, contrast);
-      if (found->second.text == look.text && found->second.back == look.back)
-        return mark == CellMark::Best ? "best" : mark == CellMark::Ahead ? "ahead" : "behind";
+    const struct {
+      CellMark mark;
+      const char* name;
+    } marks[] = {{CellMark::Best, "best"}, {CellMark::Ahead, "ahead"}, {CellMark::Behind, "behind"},
+                 {CellMark::AllTimeBest, "all-time"}};
+    for (const auto& m : marks) {
+      const CellLook look = LookOfMark(m.mark, contrast);
+      if (found->second.text == look.text && found->second.back == look.back) return m.name;
     }
     return "-";
   }
@@ -165,6 +169,39 @@ TEST_F(BestTimesInMainWindow, CellsArePaintedByTheirMarksThroughSortRenameAndDel
       << "the last race's difference stays until the next start";
 }
 
+// With bests remembered from earlier sittings, cells that equal or beat the best of all time are
+// painted apart, in finished races and in the race under way; View > Compare With picks the
+// reference of the pace.
+TEST_F(BestTimesInMainWindow, BestsOfAllTimeArePaintedApartAndCompareWithPicksTheReference) {
+  MapBests remembered;
+  remembered.checkpointCount = 2;
+  remembered.hasPersonalBest = true;
+  remembered.personalBestTime = 20000;
+  remembered.personalBestCheckpoints = {9500, 20000};
+  remembered.bestSectors = {9000, 10000};
+  remembered.hasBestSector = {true, true};
+  remembered.hasBestTopSpeed = true;
+  remembered.bestTopSpeed = 220;
+  RememberMapBests({remembered});
+  UpdateBestTimes();
+  EXPECT_EQ(StatusText(kPacePart), L"PB 0:20.000  Sum of Best 0:19.000");
+
+  Race(10000, 21000, 230);  // sectors 10.000 11.000, the fastest car of all time
+  Race(9000, 19500, 210);   // sectors  9.000 10.500, a new personal best
+  EXPECT_EQ(PaintedRows(), (Rows{"1: - - - - - all-time", "2: all-time all-time best all-time all-time -"}));
+  EXPECT_EQ(StatusText(kPacePart), L"CP 2 -0.500  PB 0:19.500  Sum of Best 0:19.000");
+
+  SendMessageW(window, WM_COMMAND, IDM_COMPARE_SESSION_BEST, 0);
+  EXPECT_EQ(Settings.CompareWith, uint32_t(kCompareSessionBest));
+  Start();
+  Pass(1, 8500, 200);  // a gold sector under way
+  EXPECT_EQ(PaintedRows()[2], "3: all-time all-time - - - -");
+  EXPECT_EQ(StatusText(kPacePart), L"CP 1 -0.500  Best 0:19.500  Optimal 0:19.500  Possible 0:18.500  Sum of Best 0:19.000");
+  SendMessageW(window, WM_COMMAND, IDM_COMPARE_PERSONAL_BEST, 0);
+  EXPECT_EQ(Settings.CompareWith, uint32_t(kComparePersonalBest));
+  EXPECT_EQ(StatusText(kPacePart), L"CP 1 -0.500  PB 0:19.500  Possible 0:18.500  Sum of Best 0:19.000");
+}
+
 TEST_F(BestTimesInMainWindow, SwitchedOffNothingIsPaintedAndThePacePartGoes) {
   Race(10000, 21000, 230);
   Race(9000, 20500, 210);
@@ -227,26 +264,40 @@ TEST_F(BestTimesInMainWindow, TheSettingIsStoredAndReadBack) {
 
 namespace {
 
-// In either scheme the three marks look different from each other and from an unmarked cell,
-// and none draws its text in its own background colour.
+// In the system's scheme, a light, a dark and the two usual high-contrast schemes, the four
+// marks look different from each other and from an unmarked cell, and none draws its text in
+// its own background colour.
 TEST(BestTimeColours, EveryMarkIsDistinctAndReadable) {
-  for (bool contrast : {false, true}) {
-    const CellLook best = LookOfMark(CellMark::Best, contrast);
-    const CellLook ahead = LookOfMark(CellMark::Ahead, contrast);
-    const CellLook behind = LookOfMark(CellMark::Behind, contrast);
-    EXPECT_FALSE(LookOfMark(CellMark::None, contrast).marked);
-    const CellLook looks[] = {best, ahead, behind};
+  const struct {
+    const char* name;
+    SchemeColours colours;
+    bool contrast;
+  } schemes[] = {
+      {"system", SystemScheme(), false},
+      {"system as high contrast", SystemScheme(), true},
+      {"light", {RGB(255, 255, 255), RGB(0, 0, 0), RGB(0, 120, 215), RGB(255, 255, 255), RGB(0, 102, 204)}, false},
+      {"dark", {RGB(32, 32, 32), RGB(240, 240, 240), RGB(0, 120, 215), RGB(255, 255, 255), RGB(153, 235, 255)}, false},
+      {"high contrast black", {RGB(0, 0, 0), RGB(255, 255, 255), RGB(26, 235, 255), RGB(0, 0, 0), RGB(255, 255, 0)}, true},
+      {"high contrast white", {RGB(255, 255, 255), RGB(0, 0, 0), RGB(55, 0, 110), RGB(255, 255, 255), RGB(0, 0, 159)}, true},
+  };
+  for (const auto& scheme : schemes) {
+    const SchemeColours& c = scheme.colours;
+    EXPECT_FALSE(LookOfMarkIn(c, CellMark::None, scheme.contrast).marked);
+    const CellLook looks[] = {LookOfMarkIn(c, CellMark::Best, scheme.contrast), LookOfMarkIn(c, CellMark::Ahead, scheme.contrast),
+                              LookOfMarkIn(c, CellMark::Behind, scheme.contrast),
+                              LookOfMarkIn(c, CellMark::AllTimeBest, scheme.contrast)};
     for (const CellLook& look : looks) {
       EXPECT_TRUE(look.marked);
-      EXPECT_NE(look.text, look.back) << contrast;
-      EXPECT_FALSE(look.text == GetSysColor(COLOR_WINDOWTEXT) && look.back == GetSysColor(COLOR_WINDOW)) << contrast;
+      EXPECT_NE(look.text, look.back) << scheme.name;
+      EXPECT_FALSE(look.text == c.windowText && look.back == c.window) << scheme.name;
     }
-    for (int i = 0; i < 3; ++i) {
-      for (int j = i + 1; j < 3; ++j) {
-        EXPECT_FALSE(looks[i].text == looks[j].text && looks[i].back == looks[j].back) << contrast << i << j;
+    for (int i = 0; i < 4; ++i) {
+      for (int j = i + 1; j < 4; ++j) {
+        EXPECT_FALSE(looks[i].text == looks[j].text && looks[i].back == looks[j].back) << scheme.name << i << j;
       }
     }
   }
+  EXPECT_EQ(LookOfMark(CellMark::AllTimeBest, true).back, GetSysColor(COLOR_HOTLIGHT)) << "the system's own colours";
 }
 
 }  // namespace

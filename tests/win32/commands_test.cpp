@@ -132,6 +132,31 @@ class Commands : public ::testing::Test {
   ModalSeen seen;
 };
 
+// View > Compare With: one of its two items carries a bullet; the choice is stored on close.
+TEST_F(Commands, CompareWithIsARadioChoiceThatIsStored) {
+  const UINT personal = PreparedState(kMenuView, IDM_COMPARE_PERSONAL_BEST);
+  EXPECT_TRUE(personal & MF_CHECKED);
+  EXPECT_TRUE(personal & MFT_RADIOCHECK);
+  EXPECT_FALSE(PreparedState(kMenuView, IDM_COMPARE_SESSION_BEST) & MF_CHECKED);
+
+  SendMessageW(window, WM_COMMAND, IDM_COMPARE_SESSION_BEST, 0);
+  EXPECT_EQ(Settings.CompareWith, uint32_t(kCompareSessionBest));
+  const UINT session = PreparedState(kMenuView, IDM_COMPARE_SESSION_BEST);
+  EXPECT_TRUE(session & MF_CHECKED);
+  EXPECT_TRUE(session & MFT_RADIOCHECK);
+  EXPECT_FALSE(PreparedState(kMenuView, IDM_COMPARE_PERSONAL_BEST) & MF_CHECKED);
+  SendMessageW(window, WM_COMMAND, IDM_COMPARE_SESSION_BEST, 0);
+  EXPECT_EQ(Settings.CompareWith, uint32_t(kCompareSessionBest)) << "choosing it again keeps it";
+
+  DestroyWindow(window);
+  DrainMessages();
+  DWORD stored = 7, size = sizeof stored;
+  ASSERT_EQ(RegGetValueW(HKEY_CURRENT_USER, L"Software\\Quorvel\\Lapscope", L"CompareWith", RRF_RT_REG_DWORD, nullptr,
+                         &stored, &size),
+            ERROR_SUCCESS);
+  EXPECT_EQ(stored, 0u);
+}
+
 TEST_F(Commands, MenuBarStatesFollowTheTableAndTheSettings) {
   EXPECT_FALSE(Enabled(kMenuFile, IDM_EXPORT));
   EXPECT_TRUE(Enabled(kMenuFile, IDM_EXIT));

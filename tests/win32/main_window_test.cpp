@@ -514,7 +514,6 @@ TEST_F(MainWindow, ProcessedUpdateShowsOnTheStatusBar) {
   EXPECT_EQ(SendMessageW(RumbleGauge, PBM_GETPOS, 0, 0), 0);
 
   // Without the gauges the read-outs fall back to text in their parts.
-  const StatusBarSink withGauges = StatusBarView;
   StatusBarView.steering = StatusBarView.throttle = StatusBarView.rumble = nullptr;
   WriteU32(b, kOffUpdateCounter, 2);
   WriteF32(b, kOffSteering, 0.46f);
@@ -522,7 +521,9 @@ TEST_F(MainWindow, ProcessedUpdateShowsOnTheStatusBar) {
   WriteF32(b, kOffRumbleIntensity, 1.0f);
   ProcessSnapshot(pair);
   ASSERT_TRUE(DrawStatusFrame());
-  StatusBarView = withGauges;
+  StatusBarView.steering = SteeringGauge;
+  StatusBarView.throttle = ThrottleGauge;
+  StatusBarView.rumble = RumbleGauge;
   EXPECT_EQ(StatusText(10), L"\tSteering:  46 %");
   EXPECT_EQ(StatusText(11), L"\tThrottle:  50 %");
   EXPECT_EQ(StatusText(12), L"\tRumble: 100 %");

@@ -31,9 +31,37 @@ TEST(Resources, StringTable) {
 
 struct Item {
   const wchar_t* caption;  // nullptr for a separator
-  UINT id;
+  UINT id;                 // kSubmenu for an item that opens a submenu
 };
 constexpr Item kSeparator{nullptr, 0};
+constexpr UINT kSubmenu = 0;
+
+// The items of a submenu: captions, commands, no grey states or check marks of their own
+// (those are set when a submenu opens).
+void ExpectItems(HMENU menu, const std::vector<Item>& items, int pos) {
+  ASSERT_EQ(GetMenuItemCount(menu), int(items.size())) << pos;
+  for (size_t i = 0; i < items.size(); ++i) {
+    wchar_t text[128] = {};
+    MENUITEMINFOW info{};
+    info.cbSize = sizeof info;
+    info.fMask = MIIM_FTYPE | MIIM_ID | MIIM_STRING | MIIM_STATE | MIIM_SUBMENU;
+    info.dwTypeData = text;
+    info.cch = 128;
+    ASSERT_TRUE(GetMenuItemInfoW(menu, UINT(i), TRUE, &info));
+    if (!items[i].caption) {
+      EXPECT_TRUE(info.fType & MFT_SEPARATOR) << pos << "/" << i;
+      continue;
+    }
+    EXPECT_STREQ(text, items[i].caption) << pos << "/" << i;
+    if (items[i].id == kSubmenu) {
+      EXPECT_NE(info.hSubMenu, nullptr) << pos << "/" << i;
+    } else {
+      EXPECT_EQ(info.wID, items[i].id) << pos << "/" << i;
+      EXPECT_EQ(info.hSubMenu, nullptr) << pos << "/" << i;
+    }
+    EXPECT_EQ(info.fState & (MFS_GRAYED | MFS_CHECKED), 0u) << pos << "/" << i;
+  }
+}
 
 TEST(Resources, MenuBarHasItsFourSubmenusInOrder) {
   const struct {
@@ -74,7 +102,8 @@ TEST(Resources, MenuBarHasItsFourSubmenusInOrder) {
         kSeparator,
         {L"&Autofit Column Widths", IDM_AUTOFIT},
         kSeparator,
-        {L"&Highlight Best Times", IDM_HIGHLIGHT_BEST_TIMES}}},
+        {L"&Highlight Best Times", IDM_HIGHLIGHT_BEST_TIMES},
+        {L"Compare W&ith", kSubmenu}}},
       {L"&Help", {{L"&About ...", IDM_ABOUT}}},
   };
   HMENU bar = LoadMenuW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAIN));
@@ -86,26 +115,11 @@ TEST(Resources, MenuBarHasItsFourSubmenusInOrder) {
     EXPECT_STREQ(text, submenus[pos].caption);
     HMENU sub = GetSubMenu(bar, pos);
     ASSERT_NE(sub, nullptr) << pos;
-    const std::vector<Item>& items = submenus[pos].items;
-    ASSERT_EQ(GetMenuItemCount(sub), int(items.size())) << pos;
-    for (size_t i = 0; i < items.size(); ++i) {
-      MENUITEMINFOW info{};
-      info.cbSize = sizeof info;
-      info.fMask = MIIM_FTYPE | MIIM_ID | MIIM_STRING | MIIM_STATE;
-      info.dwTypeData = text;
-      info.cch = 128;
-      text[0] = 0;
-      ASSERT_TRUE(GetMenuItemInfoW(sub, UINT(i), TRUE, &info));
-      if (!items[i].caption) {
-        EXPECT_TRUE(info.fType & MFT_SEPARATOR) << pos << "/" << i;
-        continue;
-      }
-      EXPECT_STREQ(text, items[i].caption) << pos << "/" << i;
-      EXPECT_EQ(info.wID, items[i].id) << pos << "/" << i;
-      // No grey states or check marks of its own: those are set when a submenu opens.
-      EXPECT_EQ(info.fState & (MFS_GRAYED | MFS_CHECKED), 0u) << pos << "/" << i;
-    }
+    ExpectItems(sub, submenus[pos].items, pos);
   }
+  HMENU view = GetSubMenu(bar, 2);
+  ExpectItems(GetSubMenu(view, GetMenuItemCount(view) - 1),
+              {{L"&Session Best", IDM_COMPARE_SESSION_BEST}, {L"&Personal Best", IDM_COMPARE_PERSONAL_BEST}}, 20);
   DestroyMenu(bar);
 }
 

@@ -177,6 +177,31 @@ TEST_F(SettingsStore, SaveWritesTheValuesTheUserChangesOnly) {
     EXPECT_FALSE(ReadSetting(readOnly, type, bytes)) << "the program never creates a read-only value";
 }
 
+// Session Best 0, Personal Best 1; anything else is the default, Personal Best, and is written back so.
+TEST_F(SettingsStore, CompareWithReadAndWrittenBack) {
+  const struct {
+    DWORD stored;
+    uint8_t loaded;
+  } cases[] = {{0, 0}, {1, 1}, {2, 1}, {0xFFFFFFFF, 1}, {0x100, 1}};
+  for (const auto& c : cases) {
+    DeleteSettingsKey();
+    ResetBaseState();
+    StoreDword(L"CompareWith", c.stored);
+    WINDOWPLACEMENT placement{};
+    LoadSettings(SW_SHOWNORMAL, placement);
+    EXPECT_EQ(Settings.CompareWith, c.loaded) << c.stored;
+    HWND window = CreateWindowExW(0, L"STATIC", L"", WS_OVERLAPPED, 0, 0, 100, 100, nullptr, nullptr,
+                                  GetModuleHandleW(nullptr), nullptr);
+    SaveSettings(window);
+    DestroyWindow(window);
+    DWORD type = 0;
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(ReadSetting(L"CompareWith", type, bytes)) << c.stored;
+    EXPECT_EQ(type, DWORD(REG_DWORD));
+    EXPECT_EQ(bytes, (std::vector<uint8_t>{c.loaded, 0, 0, 0})) << c.stored;
+  }
+}
+
 TEST_F(SettingsStore, AutoDeleteAndKeepRaceLogSevenWrittenBackAsOne) {
   StoreDword(L"AutoDelete", 7);
   StoreDword(L"KeepRaceLog", 7);

@@ -301,7 +301,8 @@ TEST_F(StatusDrawing, EveryFrameLooksLikeAFullRedraw) {
   DeleteObject(bigger);
 }
 
-// A minimized window draws no frames; restored, it shows the latest update.
+// A minimized window draws no frames; restored, it shows the latest update: restoring repaints
+// the controls, and each takes the values still pending before it paints.
 TEST_F(StatusDrawing, MinimizedDrawsNothingAndRestoredShowsTheLatest) {
   Burst(0, 40);
   ASSERT_TRUE(DrawStatusFrame());
@@ -317,12 +318,19 @@ TEST_F(StatusDrawing, MinimizedDrawsNothingAndRestoredShowsTheLatest) {
   EXPECT_EQ(StatusBarView.FrameCount(), frames) << "frames were drawn while minimized";
   EXPECT_FALSE(StatusBarView.ChangesPending());
   for (int p : Prints) EXPECT_EQ(p, 0);
-  EXPECT_EQ(StatusText(kPartRaceTime), L"\t0:01.400");
+  // Nothing has read the controls meanwhile (a read would flush the values itself): the
+  // restore has values to flush.
+  ASSERT_TRUE(StatusBarView.ValuesPending());
 
   ShowWindow(window, SW_SHOWNOACTIVATE);
   Pump(100);
   ASSERT_FALSE(IsIconic(window));
+  // The screen as the restore drew it, taken before anything reads the controls.
+  const std::vector<uint32_t> restored = StatusBarPixels();
+  EXPECT_FALSE(StatusBarView.ValuesPending()) << "values were left pending after the restore";
+  EXPECT_EQ(StatusText(kPartRaceTime), L"\t0:01.400");
   EXPECT_EQ(SendMessageW(SteeringGauge, TBM_GETPOS, 0, 0), 44);  // 0.45f, just below 45 %
+  EXPECT_TRUE(StatusBarPixels() == restored) << "reading the controls drew them again";
   ExpectFullRedrawLooksTheSame("the window restored");
   // And racing on, the frames come again.
   Burst(141, 150);

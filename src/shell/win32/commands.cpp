@@ -103,6 +103,11 @@ void RunCommand(HWND mainWindow, unsigned command) {
       Settings.HighlightBestTimes = Settings.HighlightBestTimes ? 0 : 1;
       ApplyHighlightBestTimes();
       break;
+    case IDM_COMPARE_SESSION_BEST:
+    case IDM_COMPARE_PERSONAL_BEST:
+      Settings.CompareWith = command == IDM_COMPARE_SESSION_BEST ? kCompareSessionBest : kComparePersonalBest;
+      UpdateBestTimes();
+      break;
     default:
       Settings.Columns ^= ColumnBitForCommand(command);  // the column commands; 0 for any other id
       break;
@@ -125,6 +130,9 @@ void PrepareMenuPopup(HMENU menu, int position, bool isWindowMenu) {
         break;
       case MenuAction::Uncheck:
         CheckMenuItem(menu, rules[i].command, MF_BYCOMMAND | MF_UNCHECKED);
+        break;
+      case MenuAction::RadioCheck:
+        CheckMenuRadioItem(menu, rules[i].command, rules[i].command, rules[i].command, MF_BYCOMMAND);
         break;
     }
   }

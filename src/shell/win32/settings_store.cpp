@@ -79,6 +79,7 @@ void SaveSettings(HWND window) {
   const DWORD columns = Settings.Columns;
   const DWORD highlightBestTimes = Settings.HighlightBestTimes;
   const DWORD keepRaceLog = Settings.KeepRaceLog;
+  const DWORD compareWith = Settings.CompareWith;
   uint8_t record[kPlacementSize];
   EncodePlacement(FromWindowPlacement(placement), record);
   // Each write is tried whatever the one before did.
@@ -88,5 +89,6 @@ void SaveSettings(HWND window) {
   RegSetValueExW(key, L"HighlightBestTimes", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&highlightBestTimes),
                  sizeof highlightBestTimes);
   RegSetValueExW(key, L"KeepRaceLog", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&keepRaceLog), sizeof keepRaceLog);
+  RegSetValueExW(key, L"CompareWith", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&compareWith), sizeof compareWith);
   RegCloseKey(key);
 }

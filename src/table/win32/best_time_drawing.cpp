@@ -29,30 +29,38 @@ bool HighContrastOn() {
 }
 
 // The tints keep the window's text colour, so they stay as readable as the window itself on
-// a light or a dark scheme. High contrast has no room for tints: there the best time takes
-// the selection's pair, ahead the link colour and behind the window's colours swapped.
-CellLook LookOfMark(CellMark mark, bool highContrast) {
-  CellLook look;
-  const COLORREF window = GetSysColor(COLOR_WINDOW);
-  const COLORREF windowText = GetSysColor(COLOR_WINDOWTEXT);
+// a light or a dark scheme; a best of all time is purple, as timing screens mark an overall
+// best apart from a personal one. High contrast has no room for tints: there the best time
+// takes the selection's pair, ahead the link colour, behind the window's colours swapped and
+// a best of all time the window colour on the link colour.
+CellLook LookOfMarkIn(const SchemeColours& scheme, CellMark mark, bool highContrast) {
+  const COLORREF window = scheme.window;
+  const COLORREF windowText = scheme.windowText;
   switch (mark) {
     case CellMark::Best:
-      look = highContrast ? CellLook{true, GetSysColor(COLOR_HIGHLIGHTTEXT), GetSysColor(COLOR_HIGHLIGHT)}
-                          : CellLook{true, windowText, Blend(window, GetSysColor(COLOR_HIGHLIGHT), 35)};
-      break;
+      return highContrast ? CellLook{true, scheme.highlightText, scheme.highlight}
+                          : CellLook{true, windowText, Blend(window, scheme.highlight, 35)};
     case CellMark::Ahead:
-      look = highContrast ? CellLook{true, GetSysColor(COLOR_HOTLIGHT), window}
+      return highContrast ? CellLook{true, scheme.hotlight, window}
                           : CellLook{true, windowText, Blend(window, RGB(0, 176, 80), 35)};
-      break;
     case CellMark::Behind:
-      look = highContrast ? CellLook{true, window, windowText}
+      return highContrast ? CellLook{true, window, windowText}
                           : CellLook{true, windowText, Blend(window, RGB(230, 40, 40), 35)};
-      break;
+    case CellMark::AllTimeBest:
+      return highContrast ? CellLook{true, window, scheme.hotlight}
+                          : CellLook{true, windowText, Blend(window, RGB(150, 60, 220), 45)};
     case CellMark::None:
       break;
   }
-  return look;
+  return CellLook{};
 }
+
+SchemeColours SystemScheme() {
+  return SchemeColours{GetSysColor(COLOR_WINDOW), GetSysColor(COLOR_WINDOWTEXT), GetSysColor(COLOR_HIGHLIGHT),
+                       GetSysColor(COLOR_HIGHLIGHTTEXT), GetSysColor(COLOR_HOTLIGHT)};
+}
+
+CellLook LookOfMark(CellMark mark, bool highContrast) { return LookOfMarkIn(SystemScheme(), mark, highContrast); }
 
 LRESULT DrawRaceTableCells(NMLVCUSTOMDRAW* draw) {
   switch (draw->nmcd.dwDrawStage) {

@@ -14,6 +14,14 @@ struct CellLook {
 };
 CellLook LookOfMark(CellMark mark, bool highContrast);
 
+// The system colours the looks are made of.
+struct SchemeColours {
+  COLORREF window, windowText, highlight, highlightText, hotlight;
+};
+SchemeColours SystemScheme();
+// The look of a mark in the given colours.
+CellLook LookOfMarkIn(const SchemeColours& scheme, CellMark mark, bool highContrast);
+
 // Whether the user runs a high-contrast scheme.
 bool HighContrastOn();
 
