@@ -55,11 +55,15 @@ sqlite_present() {
 $SQLITE_H_SHA256  $SQLITE_DIR/sqlite3.h" | sha256sum --check --status
 }
 if ! sqlite_present; then
-  if ! command -v npm >/dev/null; then
-    echo "setup: installing npm (to fetch the SQLite amalgamation)"
+  # npm itself, and the system's certificates that Debian's npm trusts (a minimal system has none).
+  fetch_tools=()
+  command -v npm >/dev/null || fetch_tools+=(npm)
+  dpkg-query -W -f='${Status}' ca-certificates 2>/dev/null | grep -q 'install ok installed' || fetch_tools+=(ca-certificates)
+  if [ ${#fetch_tools[@]} -gt 0 ]; then
+    echo "setup: installing ${fetch_tools[*]} (to fetch the SQLite amalgamation)"
     export DEBIAN_FRONTEND=noninteractive
     $SUDO apt-get update -qq
-    $SUDO apt-get install -y -qq --no-install-recommends npm >/dev/null
+    $SUDO apt-get install -y -qq --no-install-recommends "${fetch_tools[@]}" >/dev/null
   fi
   echo "setup: fetching SQLite 3.53.0 ($SQLITE_PACKAGE)"
   mkdir -p build/deps
