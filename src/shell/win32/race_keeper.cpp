@@ -141,6 +141,11 @@ StoreOutcome OpenStore(RaceKeeperFile& keeper, std::wstring& path) {
                                L"\nThe races of this run cannot be stored in it.");
   }
   if (keeper.store.IsOpen()) {
+    // The polling loop stores races itself: a commit that waits for the disk's flush took up
+    // to 3.5 ms with other programs writing (bench/README.md), against 0.1 ms without it. In
+    // WAL mode without the flush a race is kept whole through a crash or a kill of Lapscope,
+    // and only a power cut may lose the last races; the database stays sound either way.
+    sqlite3_exec(keeper.store.Handle(), "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
     RaceLogFileView.appended = NoteLogLineWritten;
     if (!keeper.logResumed) ResumeLogLines(keeper);
   }
