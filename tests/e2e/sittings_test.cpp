@@ -292,6 +292,7 @@ TEST_F(SittingsE2E, SecondSittingRacesAgainstTheFirstsBestsAndTheStoreHoldsWhatT
   ASSERT_NO_FATAL_FAILURE(ReadStore(map.identifier, stored));
   ASSERT_EQ(stored.size(), 3u);
   EXPECT_FALSE(stored[1].complete);
+  EXPECT_FALSE(stored[1].hasLogLine);
   ASSERT_EQ(stored[1].checkpoints.size(), 1u);
   EXPECT_EQ(stored[1].checkpoints[0].time, 1000);
   for (const StoredRace* race : {&stored[0], &stored[2]}) {
