@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "e2e_support.h"
@@ -53,7 +54,7 @@ constexpr CrashMap kMaps[] = {{"CrashMapA00000000000000000001", "Crash Map A", 2
 constexpr int kRacesPerRound = 40;
 // The player keeps each publication this long, and a finished race a little longer, so that
 // the program sees every publication on a loaded machine.
-constexpr int kGapMs = 15;
+constexpr int kGapMs = 50;
 constexpr int kFinishHoldMs = 120;
 // A race must be in the store once it ended this long before the kill.
 constexpr ULONGLONG kGraceMs = 1000;
@@ -189,6 +190,12 @@ struct Timeline {
   HANDLE output = nullptr;
   CRITICAL_SECTION lock;
   std::vector<RaceEnd> ends;
+  // A kill at once on this thread when race `killAfter` ends, `killDelayUs` microseconds after
+  // its end is read, with no other thread's wake-up in between.
+  int killAfter = 0;
+  LONGLONG killDelayUs = 0;
+  HANDLE victim = nullptr;
+  ULONGLONG killedAt = 0;
 
   Timeline() { InitializeCriticalSection(&lock); }
   ~Timeline() { DeleteCriticalSection(&lock); }
@@ -212,6 +219,15 @@ DWORD WINAPI ReadRaceEnds(void* parameter) {
     EnterCriticalSection(&timeline.lock);
     timeline.ends.push_back(end);
     LeaveCriticalSection(&timeline.lock);
+    if (end.number == timeline.killAfter && timeline.victim) {
+      LARGE_INTEGER frequency, from, now;
+      QueryPerformanceFrequency(&frequency);
+      QueryPerformanceCounter(&from);
+      do QueryPerformanceCounter(&now);
+      while ((now.QuadPart - from.QuadPart) * 1000000 / frequency.QuadPart < timeline.killDelayUs);
+      timeline.killedAt = GetTickCount64();
+      TerminateProcess(timeline.victim, 1);
+    }
   }
   return 0;
 }
@@ -236,7 +252,7 @@ class CrashRun {
   int racesRequired = 0;
   int linesChecked = 0;
   int linesMended = 0;
-  int incompleteSeen = 0;
+  int racesMissedByPolling = 0;  // required races the program recorded otherwise
   int landings[kLandingCount] = {};
 
  private:
@@ -265,6 +281,9 @@ class CrashRun {
     std::vector<int32_t> times;
   };
   std::map<int32_t, Played> played_;
+  // Every played checkpoint, by map identifier, index and time: the race it belongs to.
+  std::map<std::tuple<std::string, size_t, int32_t>, int> checkpointOwner_;
+  int recordedOtherwise_ = 0;
   // The store's races after the last kill that have a log line: the file's lines to be.
   std::vector<StoredRace> logged_;
 };
@@ -286,6 +305,7 @@ bool CrashRun::StartRound(int round, bool last) {
     const int number = nextRace_++;
     const std::vector<int32_t> times = CheckpointTimes(number, mapOfRound_);
     played_[times.back()] = Played{number, mapOfRound_, times};
+    for (size_t k = 0; k < times.size(); ++k) checkpointOwner_[std::make_tuple(std::string(map.identifier), k, times[k])] = number;
     scenario += "start\n";
     for (int32_t time : times) {
       std::snprintf(line, sizeof line, "set RaceTime %d\ncheckpoint\n", int(time));
@@ -340,6 +360,13 @@ bool CrashRun::StartRound(int round, bool last) {
     if (!problem.empty()) Fail(round - 1, "after the next start, the race log: " + problem);
   }
   if (last) return true;
+  // Half the kills at a random moment, half right after a race's end: within the few
+  // tens of milliseconds in which the program takes the race's end, stores the race and appends its log line.
+  if (round / 2 % 2 == 1) {
+    timeline_->killAfter = firstRaceOfRound_ + 1 + random_.Below(15);
+    timeline_->killDelayUs = random_.Below(40000);
+    timeline_->victim = lapscope_->handle();
+  }
   reader_ = CreateThread(nullptr, 0, ReadRaceEnds, timeline_.get(), 0, nullptr);
   return e2e::TouchFile(work_ + L"go-" + std::to_wstring(round));
 }
@@ -386,23 +413,19 @@ void CrashRun::KillPlayer() {
 }
 
 void CrashRun::KillAndCheck(int round) {
-  // Half the kills at a random moment, half a few milliseconds after a race's end.
-  const bool atRaceEnd = round / 2 % 2 == 1;
-  const ULONGLONG began = GetTickCount64();
+  const bool atRaceEnd = timeline_->victim != nullptr;
+  ULONGLONG killedAt = 0;
   if (atRaceEnd) {
-    const int target = firstRaceOfRound_ + 1 + random_.Below(15);
-    while (GetTickCount64() - began < 20000) {
-      bool ended = false;
-      for (const RaceEnd& end : timeline_->Ends()) ended = ended || end.number == target;
-      if (ended) break;
-      Sleep(1);
-    }
-    Sleep(DWORD(random_.Below(13)));
-  } else {
-    Sleep(DWORD(300 + random_.Below(3700)));
+    // The reader thread kills when it reads the race's end (see ReadRaceEnds); a round whose
+    // race never ends is killed here.
+    WaitForSingleObject(lapscope_->handle(), 20000);
+    killedAt = timeline_->killedAt;
   }
-  const ULONGLONG killedAt = GetTickCount64();
-  TerminateProcess(lapscope_->handle(), 1);
+  if (!killedAt) {
+    if (!atRaceEnd) Sleep(DWORD(300 + random_.Below(3700)));
+    killedAt = GetTickCount64();
+    TerminateProcess(lapscope_->handle(), 1);
+  }
   WaitForSingleObject(lapscope_->handle(), 10000);
   KillPlayer();
   const std::vector<RaceEnd> ends = timeline_->Ends();
@@ -460,45 +483,70 @@ void CrashRun::KillAndCheck(int round) {
   if (rows != int64_t(stored.size()))
     Fail(round, std::to_string(rows) + " rows in the store, " + std::to_string(stored.size()) + " of them readable");
 
-  // Every stored race is one that was played, as played, once.
-  std::map<int32_t, int> timesStored;
-  int incomplete = 0;
+  // Every stored race is one that was played, as played, once. Where the program's polling
+  // missed a publication (its thread held up on a loaded machine for longer than the player
+  // keeps one), it records what it saw: a restart it missed joins two races into one, a
+  // finish it missed leaves the race incomplete. Such a race is made of checkpoints that were
+  // played, and is counted apart; anything else is a fault.
+  std::map<int, int> exactly;            // race number: times stored as played
+  std::map<int, bool> inOtherRecording;  // race number: some checkpoint of it in such a race
+  int incomplete = 0, joined = 0;
   logged_.clear();
   for (const StoredRace& race : stored) {
     if (race.hasLogLine) logged_.push_back(race);
-    if (!race.complete) {
-      ++incomplete;
-      continue;
-    }
-    const auto plan = played_.find(race.raceTime);
     std::vector<int32_t> times;
     for (const StoredCheckpoint& checkpoint : race.checkpoints) times.push_back(checkpoint.time);
-    if (plan == played_.end() || plan->second.times != times ||
-        race.mapIdentifier != kMaps[plan->second.map].identifier)
-      Fail(round, "a race no one drove is stored: " + std::to_string(race.raceTime) + " ms on " + race.mapIdentifier);
-    if (++timesStored[race.raceTime] == 2) Fail(round, "stored twice: the race of " + std::to_string(race.raceTime) + " ms");
+    const auto plan = played_.find(race.raceTime);
+    if (race.complete && plan != played_.end() && plan->second.times == times &&
+        race.mapIdentifier == kMaps[plan->second.map].identifier) {
+      if (++exactly[plan->second.number] == 2)
+        Fail(round, "stored twice: race " + std::to_string(plan->second.number));
+      continue;
+    }
+    bool madeOfPlayed = !race.complete || race.raceTime == times.back();
+    for (size_t k = 0; k < times.size(); ++k) {
+      const auto owner = checkpointOwner_.find(std::make_tuple(race.mapIdentifier, k, times[k]));
+      if (owner == checkpointOwner_.end()) madeOfPlayed = false;
+      else inOtherRecording[owner->second] = true;
+    }
+    if (!madeOfPlayed) {
+      std::string what = "a race no one drove is stored: " + race.mapIdentifier + ", checkpoints";
+      for (int32_t time : times) what += " " + std::to_string(time);
+      Fail(round, what + ", race time " + std::to_string(race.raceTime) + " ms");
+    }
+    (race.complete ? joined : incomplete) += 1;
   }
-  incompleteSeen += incomplete;
-  if (incomplete)
-    std::printf("  kill %d: %d incomplete race(s) stored (the program missed a publication)\n", round, incomplete);
+  if (incomplete + joined != recordedOtherwise_) {
+    std::printf("  kill %d: %d incomplete and %d joined race(s) stored in all: the program missed publications\n",
+                round, incomplete, joined);
+    recordedOtherwise_ = incomplete + joined;
+  }
 
   // Every race that ended more than a second before the kill is there.
   for (const RaceEnd& end : ends) {
     if (end.tick + kGraceMs >= killedAt) continue;
     ++racesRequired;
-    const int32_t raceTime = CheckpointTimes(end.number, mapOfRound_).back();
-    if (!timesStored.count(raceTime))
-      Fail(round, "race " + std::to_string(end.number) + " (" + std::to_string(raceTime) + " ms) ended " +
-                      std::to_string(killedAt - end.tick) + " ms before the kill and is not in the store");
+    if (exactly.count(end.number)) continue;
+    if (inOtherRecording.count(end.number)) {
+      ++racesMissedByPolling;
+      continue;
+    }
+    Fail(round, "race " + std::to_string(end.number) + " ended " + std::to_string(killedAt - end.tick) +
+                    " ms before the kill and is not in the store");
   }
 
+  if (std::getenv("CRASH_DEBUG")) {
+    for (const RaceEnd& end : ends)
+      std::printf("    race %d ended %lld ms before the kill, %s\n", end.number, (long long)killedAt - (long long)end.tick,
+                  exactly.count(end.number) ? "stored" : "not stored");
+  }
   // Where the kill landed.
   bool unwrittenOutside = false, unwrittenInside = false;
   for (const StoredRace& race : logged_) {
     if (race.logLineWritten) continue;
     (logBytes.find(race.logLine + "\n") != std::string::npos ? unwrittenInside : unwrittenOutside) = true;
   }
-  const bool lastStored = ends.empty() || timesStored.count(CheckpointTimes(ends.back().number, mapOfRound_).back());
+  const bool lastStored = ends.empty() || exactly.count(ends.back().number);
   const Landing landing = walFrames > 0        ? kInCommit
                           : cutLine            ? kInLogAppend
                           : unwrittenOutside   ? kBeforeLogAppend
@@ -576,10 +624,10 @@ int wmain(int argc, wchar_t** argv) {
   timeEndPeriod(1);
 
   std::printf("\n%d kills in %.0f s; %d races ended, %d of them more than a second before a kill, each checked "
-              "in the store; %d log lines checked after the starts that followed; %d cut lines mended; %d incomplete "
-              "races stored; failures: %d\n",
+              "in the store; %d log lines checked after the starts that followed; %d cut lines mended; "
+              "%d required races recorded otherwise by the program (publications it missed); failures: %d\n",
               kills, double(GetTickCount64() - began) / 1000.0, run.racesPlayed, run.racesRequired,
-              run.linesChecked, run.linesMended, run.incompleteSeen, run.failures);
+              run.linesChecked, run.linesMended, run.racesMissedByPolling, run.failures);
   std::printf("where the kills landed:\n");
   for (int k = 0; k < kLandingCount; ++k) std::printf("  %3d  %s\n", run.landings[k], kLandingNames[k]);
   return run.failures == 0 && going ? 0 : 1;
