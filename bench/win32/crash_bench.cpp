@@ -3,9 +3,10 @@
 // open, pass PRAGMA integrity_check and hold, once each, every race that ended more than a
 // second before the kill, and nothing else; the next start of Lapscope must leave the race
 // log's files with whole lines only, every stored race's line in them once, byte for byte.
-// Half the kills come at a random moment of a round, half a few milliseconds after a race's
-// end was published, where the program is storing that race and appending its log line.
-// Usage: crash_bench [KILLS [SEED]]   (default 50, 1)
+// Half the kills come at a random moment of a round, half 0 to 40 ms after a race's end was
+// published, where the program is storing that race and appending its log line.
+// Usage: crash_bench [KILLS [SEED]]   (default 50, 1); with CRASH_DEBUG set in the environment
+// it also lists, after each kill, every race that ended and whether it is stored.
 // Lapscope.exe and lapscope-player.exe are taken from this program's folder. It writes
 // Lapscope's folder below %LOCALAPPDATA% and its registry key, so it runs only in a
 // throw-away Wine prefix made by scripts/wine-run.sh (scripts/crash.sh), and refuses to run
