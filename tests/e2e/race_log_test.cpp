@@ -67,13 +67,11 @@ std::string Utf8(const std::wstring& text) {
   return bytes;
 }
 
-// Lapscope's folder in this prefix: races.sqlite and the race log's Races\ folder.
-std::wstring LapscopeFolder() {
+std::wstring LogFolder() {
   wchar_t appData[MAX_PATH] = L"";
   SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, appData);
-  return std::wstring(appData) + L"\\Quorvel\\Lapscope\\";
+  return std::wstring(appData) + L"\\Quorvel\\Lapscope\\Races\\";
 }
-std::wstring LogFolder() { return LapscopeFolder() + L"Races\\"; }
 
 std::vector<std::wstring> LogFiles() {
   std::vector<std::wstring> names;
@@ -98,15 +96,6 @@ class RaceLogE2E : public ::testing::Test {
   void SetUp() override {
     DeleteSettingsKey();
     for (const std::wstring& name : LogFiles()) DeleteFileW((LogFolder() + name).c_str());
-    // The race store of this throw-away prefix goes too: the player's clock starts where a fresh
-    // game's does, so a scenario that an earlier test played gives the same races again, which
-    // the store knows already and which then go to no log (as another Lapscope's races).
-    for (const wchar_t* ending : {L"", L"-wal", L"-shm"}) {
-      const std::wstring file = LapscopeFolder() + L"races.sqlite" + ending;
-      const bool gone = DeleteFileW(file.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND ||
-                        GetLastError() == ERROR_PATH_NOT_FOUND;
-      ASSERT_TRUE(gone) << GetLastError();
-    }
   }
   void TearDown() override { DeleteSettingsKey(); }
 
