@@ -376,7 +376,7 @@ TEST_F(SittingsE2E, SecondSittingRacesAgainstTheFirstsBestsAndTheStoreHoldsWhatT
 // (the other one writing the same race) hands the race's log line to the log at once, before
 // the store can tell it that the other Lapscope stored and logged that race. About one run in
 // five on a loaded machine shows a race's line twice in the log; the store holds it once.
-TEST_F(SittingsE2E, DISABLED_TwoInstancesStoreAndLogEachRaceOnce) {
+TEST_F(SittingsE2E, TwoInstancesStoreAndLogEachRaceOnce) {
   const TestMap map = MakeTestMap("Twins");
   Instance one, two;
   ASSERT_NO_FATAL_FAILURE(Launch(one));

@@ -206,6 +206,29 @@ TEST_F(RaceKeeperTest, EveryFaultEndsWithEveryRaceStoredOnceAndToldOnce) {
   }
 }
 
+// Two Lapscopes watch one game: while the store is busy a finished race's log line waits with
+// the race, since only the store can say whether the other one stored (and logged) it first.
+TEST_F(RaceKeeperTest, ALogLineWaitsWithItsRaceWhileTheStoreIsBusy) {
+  RaceKeeping.KeepRace(Race(1), nullptr);
+  RaceStore holder;
+  ASSERT_EQ(OpenRaceStore(holder, Utf8(StorePath())).status, StoreStatus::kOk);
+  ASSERT_EQ(sqlite3_exec(holder.Handle(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  const RaceLogEntry second = Entry(2), third = Entry(3);
+  RaceKeeping.KeepRace(Race(2), &second);
+  RaceKeeping.KeepRace(Race(3), &third);
+  EXPECT_EQ(RaceKeeping.waiting.size(), 2u);
+  EXPECT_EQ(LogBytes(), "<missing>") << "no line before the store has answered";
+
+  // The other Lapscope gets the store first and stores race 3.
+  ASSERT_EQ(sqlite3_exec(holder.Handle(), "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+  int64_t id = 0;
+  ASSERT_EQ(StoreRace(holder, Race(3), id).status, StoreStatus::kStored);
+  holder.Close();
+  EXPECT_TRUE(WaitUntilNothingWaits());
+  EXPECT_EQ(StoredRaces().size(), 3u);
+  EXPECT_EQ(LogBytes(), kBom + std::string("Race,Race Time\r\n2,0:30.2\r\n")) << "race 3 is the other one's to log";
+}
+
 // A file that is not a database is moved aside under a new name with its bytes, never
 // deleted; a fresh store takes the race, and the note says where the old file went.
 TEST_F(RaceKeeperTest, AFileThatIsNotADatabaseIsMovedAsideAndAFreshStoreStarted) {

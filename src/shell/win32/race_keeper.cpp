@@ -155,6 +155,15 @@ StoreOutcome OpenStore(RaceKeeperFile& keeper, std::wstring& path) {
 
 void CALLBACK RetryWaitingRaces(HWND, UINT, UINT_PTR, DWORD) { RaceKeeping.StoreWaitingRaces(); }
 
+// The log lines of the waiting races go to the race log without their races, each once.
+void HandLogLinesOver(RaceKeeperFile& keeper) {
+  for (RaceKeeperFile::Waiting& race : keeper.waiting) {
+    if (!race.hasLogEntry || race.logHandedOver) continue;
+    race.logHandedOver = true;
+    RaceLogFileView.AppendRace(race.logEntry);
+  }
+}
+
 // Rows removed (Delete, Auto Remove, a map change) or the table cleared take their races' ids
 // along. Only looked for when more rows have an id than the table holds.
 void ForgetRemovedRows(RaceKeeperFile& keeper) {
@@ -231,12 +240,10 @@ bool RaceKeeperFile::StoreWaitingRaces() {
     retryTimer = 0;
     return true;
   }
-  // The races wait; their log lines need not: the log is a file of its own.
-  for (Waiting& race : waiting) {
-    if (!race.hasLogEntry || race.logHandedOver) continue;
-    race.logHandedOver = true;
-    RaceLogFileView.AppendRace(race.logEntry);
-  }
+  // A waiting race's log line waits with it: the store says whether another Lapscope stored
+  // (and so logged) the race already. Only a store that this run cannot use at all leaves the
+  // log to go on by itself.
+  if (unusable) HandLogLinesOver(*this);
   if (!retryTimer && !unusable) retryTimer = SetTimer(nullptr, 0, retryMilliseconds, RetryWaitingRaces);
   if (failing || unusable) return false;
   failing = true;
@@ -255,6 +262,9 @@ void RaceKeeperFile::LoadMapBests(const std::string& mapIdentifier, const std::s
 
 void RaceKeeperFile::FinishAtExit() {
   StoreWaitingRaces();
+  // The races that still wait will not be stored: their lines go to the log, which may still
+  // take them.
+  HandLogLinesOver(*this);
   RaceLogFileView.AppendWaitingRaces();
   // A log line whose race is in the store is written by the next run; any other is lost now.
   size_t linesLost = 0;

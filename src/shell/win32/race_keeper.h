@@ -42,7 +42,8 @@ class RaceKeeperFile : public RaceKeeper {
     StoredRace race;
     bool hasLogEntry = false;
     RaceLogEntry logEntry;
-    bool logHandedOver = false;  // the log line went to the race log before the race was stored
+    bool logHandedOver = false;  // the log line went to the race log without its race (a store
+                                 // this run cannot use, or the program's end)
   };
   std::deque<Waiting> waiting;
 
