@@ -1,4 +1,4 @@
-#include "soak_support.h"
+#include "e2e/soak_support.h"
 
 #include <psapi.h>
 
@@ -7,7 +7,7 @@
 #include <cstring>
 #include <memory>
 
-#include "e2e_support.h"
+#include "e2e/e2e_support.h"
 #include "resource.h"
 
 namespace e2e {

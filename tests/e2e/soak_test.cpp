@@ -4,8 +4,8 @@
 // last two samples.
 #include <gtest/gtest.h>
 
-#include "e2e_support.h"
-#include "soak_support.h"
+#include "e2e/e2e_support.h"
+#include "e2e/soak_support.h"
 
 using namespace e2e;
 

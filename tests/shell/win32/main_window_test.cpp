@@ -10,11 +10,11 @@
 #include "monitor/monitor.h"
 #include "monitor/win32/status_bar_sink.h"
 #include "resource.h"
-#include "list_view_reading.h"
+#include "common/win32/list_view_reading.h"
 #include "shell/window_layout.h"
 #include "table/race_table.h"
 #include "table/win32/list_view_table.h"
-#include "win_fixture.h"
+#include "common/win32/win_fixture.h"
 
 namespace {
 
