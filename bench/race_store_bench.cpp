@@ -14,13 +14,13 @@
 #include <random>
 #include <string>
 
+#include "bench_race.h"
 #include "store/race_store.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kCheckpoints = 20;
 constexpr int kMaps = 50;  // a stored history spreads over many maps
 
 // The benchmark's folder, made on first use and removed with everything in it at exit.
@@ -50,23 +50,12 @@ BenchFolder& Folder() {
 }
 
 StoredRace MakeRace(const std::string& map, uint32_t clock, std::mt19937& random) {
-  StoredRace race;
-  race.mapIdentifier = map;
-  race.mapName = "Map " + map;
-  race.playerModel = "CarSport";
-  race.playerName = "Ann";
-  race.interfaceVersion = 3;
-  race.startUtcMs = 1774548309000 + int64_t(clock) * 40000;
-  race.gameClockAtStart = clock;
-  race.complete = true;
-  int32_t time = 0;
-  for (int k = 0; k < kCheckpoints; ++k) {
-    const int32_t sector = 2500 + int32_t(random() % 1000);
-    time += sector;
-    race.checkpoints.push_back({time, sector, 150 + int32_t(random() % 150)});
-  }
-  race.raceTime = time + 300;
-  race.topSpeed = 310;
+  StoredRace race = MakeBenchRace(map, clock, [&random](int) {
+    StoredCheckpoint checkpoint;
+    checkpoint.sector = 2500 + int32_t(random() % 1000);
+    checkpoint.speed = 150 + int32_t(random() % 150);
+    return checkpoint;
+  });
   race.hasLogLine = true;
   race.logHeader = "Date,Time,Map Identifier,Map Name,Player Model,Race,Sector 1,...";
   race.logLine = "2026-03-26,18:05:09," + map + ",Map " + map + ",CarSport,1,0:02.731,...";

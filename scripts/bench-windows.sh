@@ -21,3 +21,6 @@ bash scripts/wine-run.sh build/windows/table_ops_bench.exe
 
 echo "== one race log append against one checkpoint's recording (race_log_bench)"
 bash scripts/wine-run.sh build/windows/race_log_bench.exe
+
+echo "== the race keeper's store of one race (10 and 100,000 stored) and the flush of 100 waiting races (race_keeper_bench)"
+nice bash scripts/wine-run.sh build/windows/race_keeper_bench.exe

@@ -149,7 +149,9 @@ class SharedMemoryOutput : public ScenarioOutput {
     WriteU32(block, kOffUpdateCounter, ReadU32(existing, kOffUpdateCounter));
     // The game's clock goes on too, as a game that runs on between two scenarios would: two
     // plays of one scenario are two races to a reader, not one race seen twice.
-    ScenarioClockBase = ReadU32(existing, kOffTimestamp);
+    // A new shared memory starts the game's clock at a moment of its own, as a game started
+    // now would, so that no two plays publish the same race to a reader that keeps races.
+    ScenarioClockBase = ReadU32(existing, kOffUpdateCounter) == 0 ? GetTickCount() : ReadU32(existing, kOffTimestamp);
     WriteU32(block, kOffTimestamp, ScenarioClockBase);
     clock_ = NowMs();
     return true;

@@ -2,6 +2,7 @@
 
 #include "monitor/race_stats.h"
 #include "table/best_times.h"
+#include "table/race_table.h"
 
 namespace {
 
@@ -69,6 +70,10 @@ static void HandOverRace(const RaceLogEntry* logEntry) {
   race.brakesUsed = RaceStats.BrakesUsed;
   race.fullSpeedMs = RaceStats.FullSpeedTotal;
   race.wheelSlipMs = RaceStats.WheelSlipTotal;
+  // The row that shows the race, found by its number (sorting may have moved it).
+  race.tableRowId.reset();
+  const int row = Monitor.RaceWithoutRow ? -1 : FindRecordingRow(Outputs.RaceTable, Monitor.RaceNumber);
+  if (row >= 0) race.tableRowId = Outputs.RaceTable->RowId(row);
   Outputs.Races->KeepRace(race, logEntry);
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,11 @@ struct StoredRace {
   std::string logHeader;
   std::string logLine;
   bool logLineWritten = false;
+
+  // The identity of the race's row in the table (the list view's, which names the row
+  // wherever sorting moves it) while this run shows it; none when the race has no row. Not
+  // stored: it lets the row find its race in the store.
+  std::optional<uint32_t> tableRowId;
 };
 
 // Whether the race's times can be real (see IsPlausibleRace): only such races count for bests.

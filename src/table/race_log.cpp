@@ -79,3 +79,51 @@ LogFileStart ClassifyLogFile(const std::string& start, uint64_t size, const std:
   }
   return start.compare(0, head.size(), head) == 0 ? LogFileStart::SameHeader : LogFileStart::OtherHeader;
 }
+
+size_t LogStartBytes(const RaceLogEntry& entry) { return sizeof kByteOrderMark - 1 + entry.Header.size(); }
+
+// The longest beginning of a resumed line, and the byte before it, or the two bytes that say
+// whether the file ends in a line end.
+size_t LogEndBytes(const RaceLogEntry& entry) { return entry.Line.size() + 2; }
+
+LogAppendPlan PlanLogAppend(uint64_t size, const std::string& start, const std::string& end, const RaceLogEntry& entry) {
+  LogAppendPlan plan;
+  plan.keep = size;
+  const std::string head = LogFileHead(entry.Header);
+  switch (ClassifyLogFile(start, size, entry.Header)) {
+    case LogFileStart::OtherHeader:
+      plan.otherTitles = true;
+      return plan;
+    case LogFileStart::Fresh:
+      plan.keep = 0;
+      plan.bytes = head + entry.Line;
+      return plan;
+    case LogFileStart::SameHeader:
+      break;
+  }
+  const std::string& line = entry.Line;
+  if (entry.Resumed) {
+    // What the earlier run wrote of this very line, at the start of a line of the file.
+    const uint64_t room = size - head.size();
+    uint64_t look = line.size() + 1;
+    if (room < look) look = room;
+    if (end.size() < look) look = end.size();
+    const char* tail = end.data() + end.size() - look;
+    for (size_t k = look < line.size() ? size_t(look) : line.size(); k > 0; --k) {
+      const bool atLineStart = k == room || (k < look && tail[look - k - 1] == '\n');
+      if (!atLineStart || line.compare(0, k, tail + (look - k), k) != 0) continue;
+      if (k == line.size()) {  // written whole before
+        plan.lineThere = true;
+        return plan;
+      }
+      plan.keep = size - k;
+      break;
+    }
+  }
+  // The file's end is not ours to change: a last line left without its line end (saved by
+  // hand, say) is ended, so that the race's line starts a line of its own.
+  if (plan.keep == size && end.size() >= 2 && end.compare(end.size() - 2, 2, "\r\n") != 0)
+    plan.bytes = end.back() == '\r' ? "\n" : "\r\n";
+  plan.bytes += line;
+  return plan;
+}

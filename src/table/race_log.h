@@ -55,3 +55,24 @@ LogFileStart ClassifyLogFile(const std::string& start, uint64_t size, const std:
 
 // The byte-order mark and header that begin a new log file.
 std::string LogFileHead(const std::string& header);
+
+// What to do with a log file's end before the entry's line goes in. `size` is the file's
+// length, `start` its first LogStartBytes(entry) bytes (fewer when the file is shorter) and
+// `end` its last LogEndBytes(entry) bytes (fewer when the file is shorter). The file keeps
+// its first `keep` bytes and gets `bytes` after them, unless the line belongs in the next
+// file of the stem (`otherTitles`) or is there already (`lineThere`): then nothing changes.
+//
+// Only bytes that Lapscope wrote and knows to be incomplete are ever cut: a file cut short
+// while its header was written starts afresh, and a line taken up again after a run that
+// ended while writing it (entry.Resumed) has what was written of it, at the start of a line,
+// cut away before it is written whole; a file that ends in the whole line already has it. A
+// file that the user left without a line end at its end gets one before the line.
+struct LogAppendPlan {
+  bool otherTitles = false;
+  bool lineThere = false;
+  uint64_t keep = 0;
+  std::string bytes;
+};
+size_t LogStartBytes(const RaceLogEntry& entry);
+size_t LogEndBytes(const RaceLogEntry& entry);
+LogAppendPlan PlanLogAppend(uint64_t size, const std::string& start, const std::string& end, const RaceLogEntry& entry);

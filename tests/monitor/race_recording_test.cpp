@@ -705,4 +705,54 @@ TEST_F(RaceLogTest, EveryEndedRaceReachesTheKeeperOnceAsNumbers) {
   EXPECT_EQ(log.entries.size(), 1u) << "races that did not finish have no log line";
 }
 
+// Each race reaches the keeper with the identity of the row that shows it, wherever sorting
+// moved the row, so that the row can find the race once it is stored; a race without a row
+// (removed as incomplete) comes without one.
+TEST_F(RaceLogTest, EachRaceComesWithItsRowsIdentity) {
+  CleanRun();
+  const uint32_t firstRow = table.rows[0].id;
+  State(kRaceBeforeStart);
+  Start();
+  Checkpoint(1, 9000);
+  ASSERT_EQ(table.rows.size(), 2u);
+  std::swap(table.rows[0], table.rows[1]);  // sorted: the race under way is on top now
+  const uint32_t secondRow = table.rows[0].id;
+  Checkpoint(2, 18000);
+  Finish(3, 27000);
+
+  // Restarted after a checkpoint and removed from the table: no row.
+  Settings.AutoDelete = 1;
+  State(kRaceBeforeStart);
+  Start();
+  Checkpoint(1, 9000);
+  State(kRaceBeforeStart);
+
+  // Going on after Delete All, in the new row numbered 0.
+  Start();
+  Checkpoint(1, 10000);
+  ClearRaceTable(&table);
+  Checkpoint(2, 21500);
+  Finish(3, 33250);
+
+  ASSERT_EQ(log.races.size(), 4u);
+  ASSERT_TRUE(log.races[0].tableRowId.has_value());
+  EXPECT_EQ(*log.races[0].tableRowId, firstRow);
+  ASSERT_TRUE(log.races[1].tableRowId.has_value());
+  EXPECT_EQ(*log.races[1].tableRowId, secondRow);
+  EXPECT_NE(*log.races[1].tableRowId, *log.races[0].tableRowId);
+  EXPECT_FALSE(log.races[2].tableRowId.has_value()) << "a removed race has no row";
+  ASSERT_EQ(table.rows.size(), 1u);
+  ASSERT_TRUE(log.races[3].tableRowId.has_value());
+  EXPECT_EQ(*log.races[3].tableRowId, table.rows[0].id);
+  EXPECT_EQ(table.rows[0].itemData, 0);
+
+  // Without a table the race has no row either.
+  SetUp();
+  log.races.clear();
+  Outputs.RaceTable = nullptr;
+  CleanRun();
+  ASSERT_EQ(log.races.size(), 1u);
+  EXPECT_FALSE(log.races[0].tableRowId.has_value());
+}
+
 }  // namespace

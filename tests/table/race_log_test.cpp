@@ -147,4 +147,61 @@ TEST(RaceLogFiles, WhatAFilesBeginningSaysAboutTheNextRace) {
   }
 }
 
+// What a file's end says about the next line: the file afterwards is its kept bytes and what
+// is written after them. Only a file cut short in its header and a resumed line's own
+// beginning, at the start of a line, are ever cut; the user's bytes stay.
+TEST(RaceLogFiles, WhatAFilesEndSaysAboutTheNextLine) {
+  RaceLogEntry entry;
+  entry.Header = "Date,Race\r\n";
+  entry.Line = "a,\"x\r\ny\"\r\n";  // a quoted field with a line break in it
+  const std::string head = LogFileHead(entry.Header);
+  const std::string& line = entry.Line;
+  const std::string earlier = "b,1\r\n";
+  struct Case {
+    const char* what;
+    bool resumed;
+    std::string file;
+    std::string after;  // empty: nothing is written
+    bool otherTitles, lineThere;
+  } cases[] = {
+      {"a new file", false, "", head + line, false, false},
+      {"cut short in its header", false, head.substr(0, 5), head + line, false, false},
+      {"other titles", false, "\xEF\xBB\xBF" "Date\r\n", "", true, false},
+      {"only the header", false, head, head + line, false, false},
+      {"a whole line before", false, head + earlier, head + earlier + line, false, false},
+      {"saved by hand without a last line end", false, head + "b,1", head + "b,1\r\n" + line, false, false},
+      {"ending in a lone CR", false, head + "b,1\r", head + "b,1\r\n" + line, false, false},
+      {"ending in a lone LF", false, head + "b,1\n", head + "b,1\n\r\n" + line, false, false},
+      {"a stray quote stays", false, head + "\"b,1\r\n", head + "\"b,1\r\n" + line, false, false},
+      {"not resumed: a beginning of the line stays", false, head + "a,\"x", head + "a,\"x\r\n" + line, false, false},
+      {"not resumed: the whole line again", false, head + line, head + line + line, false, false},
+      {"resumed: written whole", true, head + earlier + line, "", false, true},
+      {"resumed: written whole right after the header", true, head + line, "", false, true},
+      {"resumed: cut inside the quoted line break", true, head + earlier + "a,\"x\r\n", head + earlier + line, false,
+       false},
+      {"resumed: cut after its first byte", true, head + earlier + "a", head + earlier + line, false, false},
+      {"resumed: cut right after the header", true, head + "a,\"x", head + line, false, false},
+      {"resumed: all but its last byte", true, head + earlier + line.substr(0, line.size() - 1),
+       head + earlier + line, false, false},
+      {"resumed: nothing of it written", true, head + earlier, head + earlier + line, false, false},
+      {"resumed: a beginning not at a line start stays", true, head + "b,1a,\"x",
+       head + "b,1a,\"x\r\n" + line, false, false},
+      {"resumed: the user's other text stays", true, head + earlier + "zz", head + earlier + "zz\r\n" + line, false,
+       false},
+  };
+  for (const Case& c : cases) {
+    entry.Resumed = c.resumed;
+    const size_t size = c.file.size();
+    const size_t endBytes = LogEndBytes(entry);
+    const std::string start = c.file.substr(0, LogStartBytes(entry));
+    const std::string end = c.file.substr(size < endBytes ? 0 : size - endBytes);
+    const LogAppendPlan plan = PlanLogAppend(size, start, end, entry);
+    EXPECT_EQ(plan.otherTitles, c.otherTitles) << c.what;
+    EXPECT_EQ(plan.lineThere, c.lineThere) << c.what;
+    if (c.otherTitles || c.lineThere) continue;
+    ASSERT_LE(plan.keep, size) << c.what;
+    EXPECT_EQ(c.file.substr(0, size_t(plan.keep)) + plan.bytes, c.after) << c.what;
+  }
+}
+
 }  // namespace

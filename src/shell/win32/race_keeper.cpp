@@ -5,6 +5,7 @@
 #include "base/format_text.h"
 #include "base/utf8.h"
 #include "monitor/win32/local_clock.h"
+#include "table/race_table.h"
 #include "table/win32/file_work.h"
 #include "table/win32/race_log_file.h"
 
@@ -154,9 +155,31 @@ StoreOutcome OpenStore(RaceKeeperFile& keeper, std::wstring& path) {
 
 void CALLBACK RetryWaitingRaces(HWND, UINT, UINT_PTR, DWORD) { RaceKeeping.StoreWaitingRaces(); }
 
+// Rows removed (Delete, Auto Remove, a map change) or the table cleared take their races' ids
+// along. Only looked for when more rows have an id than the table holds.
+void ForgetRemovedRows(RaceKeeperFile& keeper) {
+  TableModel* table = Outputs.RaceTable;
+  const int rows = table ? table->RowCount() : 0;
+  if (keeper.storedIdOfRow.size() <= size_t(rows > 0 ? rows : 0)) return;
+  std::unordered_map<uint32_t, int64_t> kept;
+  for (int row = 0; row < rows; ++row) {
+    auto found = keeper.storedIdOfRow.find(table->RowId(row));
+    if (found != keeper.storedIdOfRow.end()) kept.insert(*found);
+  }
+  keeper.storedIdOfRow.swap(kept);
+}
+
 }  // namespace
 
 void RaceKeeperFile::KeepRace(const StoredRace& race, const RaceLogEntry* logEntry) {
+  ForgetRemovedRows(*this);
+  if (race.tableRowId) {
+    // The row is this race's now: a race that had its identity before lost its row.
+    storedIdOfRow.erase(*race.tableRowId);
+    for (Waiting& earlier : waiting) {
+      if (earlier.race.tableRowId == race.tableRowId) earlier.race.tableRowId.reset();
+    }
+  }
   Waiting kept;
   kept.race = race;
   if (logEntry) {
@@ -191,6 +214,8 @@ bool RaceKeeperFile::StoreWaitingRaces() {
         continue;
       }
       if (ShouldRetryLater(outcome.status) || outcome.status == StoreStatus::kDamaged) break;
+      const bool inStore = outcome.status == StoreStatus::kStored || outcome.status == StoreStatus::kAlreadyStored;
+      if (inStore && next.race.tableRowId) storedIdOfRow[*next.race.tableRowId] = id;
       // Stored now: its line goes to the log. Stored already by another Lapscope: that one
       // writes the line. Not storable: the line still goes to the log.
       if (next.hasLogEntry && !next.logHandedOver && outcome.status != StoreStatus::kAlreadyStored) {
@@ -254,6 +279,18 @@ void RaceKeeperFile::FinishAtExit() {
   store.Close();
 }
 
+int64_t StoredRaceIdOfRow(uint32_t rowId) {
+  ForgetRemovedRows(RaceKeeping);
+  // The race under way is not stored yet, though its row may have a removed row's identity.
+  TableModel* table = Outputs.RaceTable;
+  if (table && Monitor.RaceUnderWay && !Monitor.RaceWithoutRow) {
+    const int row = FindRecordingRow(table, Monitor.RaceNumber);
+    if (row >= 0 && table->RowId(row) == rowId) return 0;
+  }
+  auto found = RaceKeeping.storedIdOfRow.find(rowId);
+  return found != RaceKeeping.storedIdOfRow.end() ? found->second : 0;
+}
+
 void ResetRaceKeeping() {
   if (RaceKeeping.retryTimer) KillTimer(nullptr, RaceKeeping.retryTimer);
   RaceKeeping.store.Close();
@@ -266,5 +303,6 @@ void ResetRaceKeeping() {
   RaceKeeping.retryMilliseconds = 10000;
   RaceKeeping.logResumed = false;
   RaceKeeping.unusable = false;
+  RaceKeeping.storedIdOfRow.clear();
   RaceLogFileView.appended = nullptr;
 }

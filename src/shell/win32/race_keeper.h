@@ -13,6 +13,7 @@
 
 #include <deque>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "monitor/monitor.h"
@@ -55,8 +56,16 @@ class RaceKeeperFile : public RaceKeeper {
   bool logResumed = false;
   // The store cannot be used in this run (made by a later Lapscope).
   bool unusable = false;
+  // The store's id of each stored race that has a row in the table, by the row's identity.
+  // The list view may give a removed row's identity to a later row, so a race's row forgets
+  // any earlier race of its identity when the race ends.
+  std::unordered_map<uint32_t, int64_t> storedIdOfRow;
 };
 extern RaceKeeperFile RaceKeeping;
+
+// The store's id of the race whose row has this identity (TableModel::RowId), or 0 while that
+// race is not stored (still under way, or waiting for the store) or when no row has it.
+int64_t StoredRaceIdOfRow(uint32_t rowId);
 
 // Back to the state at process start: no store open, nothing waiting, nothing told.
 void ResetRaceKeeping();

@@ -32,56 +32,22 @@ DWORD RaceLogFolder(std::wstring& folder) {
 // The append on an open log file. `otherTitles` tells that the file holds other titles and the
 // race belongs in the next file of its stem.
 static DWORD AppendToOpenLog(HANDLE file, const RaceLogEntry& entry, bool& otherTitles) {
-  otherTitles = false;
   LARGE_INTEGER fileSize;
   if (!GetFileSizeEx(file, &fileSize)) return GetLastError();
-  uint64_t size = uint64_t(fileSize.QuadPart);
-  const std::string head = LogFileHead(entry.Header);
+  const uint64_t size = uint64_t(fileSize.QuadPart);
+  const uint64_t startBytes = LogStartBytes(entry);
+  const uint64_t endBytes = LogEndBytes(entry);
   std::string start;
-  if (!ReadFileAt(file, 0, size < head.size() ? size_t(size) : head.size(), start)) return GetLastError();
+  std::string end;
+  if (!ReadFileAt(file, 0, size_t(size < startBytes ? size : startBytes), start)) return GetLastError();
+  if (!ReadFileAt(file, size < endBytes ? 0 : size - endBytes, size_t(size < endBytes ? size : endBytes), end))
+    return GetLastError();
 
-  std::string bytes;
-  uint64_t keep = size;
-  switch (ClassifyLogFile(start, size, entry.Header)) {
-    case LogFileStart::OtherHeader:
-      otherTitles = true;
-      return ERROR_SUCCESS;
-    case LogFileStart::Fresh:
-      keep = 0;
-      bytes = head + entry.Line;
-      break;
-    case LogFileStart::SameHeader: {
-      const std::string& line = entry.Line;
-      if (entry.Resumed) {
-        // What the earlier run wrote of this very line, at the start of a line of the file.
-        const size_t room = size_t(size) - head.size();
-        const size_t look = room < line.size() + 1 ? room : line.size() + 1;
-        std::string tail;
-        if (!ReadFileAt(file, size - look, look, tail)) return GetLastError();
-        for (size_t k = look < line.size() ? look : line.size(); k > 0; --k) {
-          const bool atLineStart = k == room || tail[look - k - 1] == '\n';
-          if (!atLineStart || tail.compare(look - k, k, line, 0, k) != 0) continue;
-          if (k == line.size()) return ERROR_SUCCESS;  // written whole before
-          keep = size - k;
-          break;
-        }
-      }
-      // The file's end is not ours to change: a last line left without its line end (saved
-      // by hand, say) is ended, so that the race's line starts a line of its own.
-      if (keep == size) {
-        std::string end;
-        if (!ReadFileAt(file, size - 2, 2, end)) return GetLastError();
-        if (end != "\r\n") bytes = end.back() == '\r' ? "\n" : "\r\n";
-      }
-      bytes += line;
-      break;
-    }
-  }
-  if (keep != size) {
-    if (!CutFileBack(file, keep)) return GetLastError();
-    size = keep;
-  }
-  return WriteWholeAt(file, size, bytes);
+  const LogAppendPlan plan = PlanLogAppend(size, start, end, entry);
+  otherTitles = plan.otherTitles;
+  if (plan.otherTitles || plan.lineThere) return ERROR_SUCCESS;
+  if (plan.keep != size && !CutFileBack(file, plan.keep)) return GetLastError();
+  return WriteWholeAt(file, plan.keep, plan.bytes);
 }
 
 DWORD AppendRaceToLog(const std::wstring& folder, const RaceLogEntry& entry, std::wstring& path) {

@@ -296,4 +296,79 @@ TEST_F(RaceKeeperTest, WhatCannotBeKeptIsToldBeforeTheProgramEnds) {
   EXPECT_EQ(ToldAtExit(), L"") << "nothing waits: nothing to tell";
 }
 
+// Each row of the real table finds its race in the store once the race is stored, also when
+// it was stored late; a row whose race is under way or waiting finds none, and so does a row
+// that took over a removed row's identity; Delete All forgets them all.
+TEST_F(RaceKeeperTest, EachRowFindsItsRaceInTheStoreOnceStored) {
+  TableModel* table = Outputs.RaceTable;
+  ASSERT_NE(table, nullptr);
+  const auto addRow = [&](int number) {
+    const int row = AddRaceRow(table, number);
+    EXPECT_GE(row, 0);
+    return table->RowId(row);
+  };
+  const auto keep = [&](int number, uint32_t rowId) {
+    StoredRace race = Race(number);
+    race.tableRowId = rowId;
+    RaceKeeping.KeepRace(race, nullptr);
+  };
+  const auto idOfRace = [&](int number) {
+    for (const StoredRace& race : StoredRaces()) {
+      if (race.raceNumber == number) return race.id;
+    }
+    return int64_t(-1);
+  };
+
+  const uint32_t first = addRow(1);
+  const uint32_t second = addRow(2);
+  keep(1, first);
+  keep(2, second);
+  EXPECT_EQ(StoredRaceIdOfRow(first), idOfRace(1));
+  EXPECT_EQ(StoredRaceIdOfRow(second), idOfRace(2));
+  EXPECT_NE(idOfRace(1), idOfRace(2));
+
+  // The store held by another program while races 3 and 4 end: their rows have no id yet.
+  RaceStore holder;
+  ASSERT_EQ(OpenRaceStore(holder, Utf8(StorePath())).status, StoreStatus::kOk);
+  ASSERT_EQ(sqlite3_exec(holder.Handle(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  // Race 3's row is removed while the race waits, and race 4's row, made after it, may get
+  // its identity back from the list view.
+  const uint32_t third = addRow(3);
+  Monitor.RaceUnderWay = true;
+  Monitor.RaceNumber = 3;
+  EXPECT_EQ(StoredRaceIdOfRow(third), 0) << "the race under way is not stored yet";
+  Monitor.RaceUnderWay = false;
+  keep(3, third);
+  EXPECT_EQ(StoredRaceIdOfRow(third), 0) << "waiting for the store";
+  ASSERT_TRUE(DeleteRaceRow(table, FindRaceRow(table, 3)));
+  const uint32_t fourth = addRow(4);
+  keep(4, fourth);
+  EXPECT_EQ(RaceKeeping.waiting.size(), 2u);
+
+  sqlite3_exec(holder.Handle(), "COMMIT", nullptr, nullptr, nullptr);
+  holder.Close();
+  EXPECT_TRUE(WaitUntilNothingWaits());
+  EXPECT_EQ(StoredRaceIdOfRow(fourth), idOfRace(4)) << "stored late";
+  EXPECT_NE(idOfRace(3), -1) << "the race whose row was removed is stored all the same";
+  EXPECT_EQ(StoredRaceIdOfRow(first), idOfRace(1));
+  EXPECT_EQ(StoredRaceIdOfRow(second), idOfRace(2));
+
+  // The last row removed; the next race's row (which may get its identity) finds nothing
+  // while the race runs, and its own race once that is stored.
+  ASSERT_TRUE(DeleteRaceRow(table, FindRaceRow(table, 4)));
+  const uint32_t fifth = addRow(5);
+  Monitor.RaceUnderWay = true;
+  Monitor.RaceNumber = 5;
+  EXPECT_EQ(StoredRaceIdOfRow(fifth), 0);
+  Monitor.RaceUnderWay = false;
+  keep(5, fifth);
+  EXPECT_EQ(StoredRaceIdOfRow(fifth), idOfRace(5));
+  EXPECT_LE(RaceKeeping.storedIdOfRow.size(), size_t(table->RowCount())) << "removed rows forgotten";
+
+  // Delete All: the rows forget their races.
+  ClearRaceTable(table);
+  EXPECT_EQ(StoredRaceIdOfRow(first), 0);
+  EXPECT_TRUE(RaceKeeping.storedIdOfRow.empty());
+}
+
 }  // namespace
