@@ -10,7 +10,8 @@
 #include "fuzz_input.h"
 #include "monitor/format.h"
 #include "table/memory_table.h"
-#include "table/sort_edit.h"
+#include "table/race_label.h"
+#include "table/sorting.h"
 
 namespace {
 

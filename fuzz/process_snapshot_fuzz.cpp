@@ -24,6 +24,7 @@
 #include "telemetry/telemetry_block.h"
 #include "fuzz_input.h"
 #include "table/memory_table.h"
+#include "table/table_state.h"
 
 namespace {
 

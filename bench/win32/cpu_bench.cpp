@@ -32,7 +32,7 @@
 #include <thread>
 #include <vector>
 
-#include "e2e_support.h"
+#include "e2e/e2e_support.h"
 #include "shell/settings.h"
 #include "telemetry/telemetry_block.h"
 

@@ -25,7 +25,7 @@
 #include <tuple>
 #include <vector>
 
-#include "e2e_support.h"
+#include "e2e/e2e_support.h"
 #include "store/race_store.h"
 #include "table/win32/file_work.h"
 

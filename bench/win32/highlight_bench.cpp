@@ -23,7 +23,7 @@ constexpr int kCheckpoints = (kBenchColumns - 1) / 3;
 // The parent hands the list view's custom draw to the program's own handler.
 LRESULT CALLBACK ParentProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_NOTIFY && reinterpret_cast<NMHDR*>(lParam)->code == NM_CUSTOMDRAW)
-    return DrawRaceTableCells(reinterpret_cast<NMLVCUSTOMDRAW*>(lParam));
+    return ColourRaceTableCells(reinterpret_cast<NMLVCUSTOMDRAW*>(lParam));
   return DefWindowProcW(window, message, wParam, lParam);
 }
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "soak_support.h"
+#include "e2e/soak_support.h"
 
 namespace {
 

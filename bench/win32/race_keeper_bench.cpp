@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "../bench_race.h"
+#include "bench_race.h"
 #include "bench_table.h"
 #include "base/utf8.h"
 #include "shell/win32/race_keeper.h"

@@ -11,7 +11,7 @@
 #include "bench_table.h"
 #include "monitor/monitor.h"
 #include "table/export.h"
-#include "table/sort_edit.h"
+#include "table/sorting.h"
 #include "table/win32/export_file.h"
 
 namespace {

@@ -29,7 +29,7 @@
 #include <cwchar>
 #include <thread>
 
-#include "../../tests/common/settings_key.h"
+#include "common/settings_key.h"
 #include "shell/win32/app.h"
 #include "shell/win32/main_window.h"
 #include "shell/win32/polling_loop.h"

@@ -54,7 +54,7 @@ void ShowPace() {
   Outputs.Pace->ShowPace(text);
 }
 
-void UpdateBestTimes() {
+void RefreshBestTimesAndPace() {
   RefreshBestTimes(Outputs.RaceTable);
   ShowPace();
 }

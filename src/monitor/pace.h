@@ -32,4 +32,4 @@ void ShowPace();
 
 // Works the best times out again after rows went or the remembered bests or the choice of
 // reference changed, and shows the read-out.
-void UpdateBestTimes();
+void RefreshBestTimesAndPace();

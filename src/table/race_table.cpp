@@ -1,22 +1,12 @@
 // Race-table operations: rows per race, cells at the moving column cursor, the row search
-// by race number, width fitting and the header sort arrows.
+// by race number and width fitting.
 #include "table/race_table.h"
 
 #include "base/format_text.h"
-#include "table/export.h"
-#include "table/sort_edit.h"
+#include "table/sorting.h"
 
 int ColumnCursor = 0;
 EmptyTableAdoption Adoption;
-
-void ResetTableState() {
-  ColumnCursor = 0;
-  Adoption = EmptyTableAdoption();
-  Sorting = SortState();
-  Exporting = ExportState();
-  ForgetBestTimes();
-  ForgetMapBests();
-}
 
 namespace {
 
@@ -107,17 +97,6 @@ void AutofitColumn(TableModel* table, int column) {
   int columns = table->ColumnCount();
   if (columns <= 0 || column < 0 || column >= columns) return;
   table->FitColumn(column);
-}
-
-void SetSortArrow(TableModel* table, int arrow, int column) {
-  if (!table) return;
-  for (int j = 0; j < table->ColumnCount(); ++j) {
-    int format = 0;
-    if (!table->GetHeaderFormat(j, format)) continue;
-    int updated = format & ~(kHeaderSortUp | kHeaderSortDown);
-    if (j == column) updated |= arrow & (kHeaderSortUp | kHeaderSortDown);
-    if (updated != format) table->SetHeaderFormat(j, updated);
-  }
 }
 
 int FindRecordingRow(TableModel* table, int32_t raceNumber) {

@@ -16,9 +16,6 @@ struct EmptyTableAdoption {
 };
 extern EmptyTableAdoption Adoption;
 
-// Back to the state at process start: the cursor, the adoption, the sort and the export.
-void ResetTableState();
-
 int AddRaceRow(TableModel* table, int32_t raceNumber);
 int SetRaceCell(TableModel* table, int32_t raceNumber, const char16_t* title, const char16_t* text);
 // SetRaceCell for a time or speed cell, whose number is kept for the best times.
@@ -26,7 +23,6 @@ int SetRaceValueCell(TableModel* table, int32_t raceNumber, const char16_t* titl
                      const CellValue& value);
 int ClearRaceTable(TableModel* table);
 void AutofitColumn(TableModel* table, int column);
-void SetSortArrow(TableModel* table, int arrow, int column);
 int FindRaceRow(TableModel* table, int32_t raceNumber);
 // The row that a race's cells go to: its own, or the row numbered 0 that adopted it.
 int FindRecordingRow(TableModel* table, int32_t raceNumber);

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "utf8_cases.h"
+#include "base/utf8_cases.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "e2e_support.h"
+#include "e2e/e2e_support.h"
 
 using namespace e2e;
 

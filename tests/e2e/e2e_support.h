@@ -4,7 +4,7 @@
 #pragma once
 #include <windows.h>
 
-#include "../common/settings_key.h"
+#include "common/settings_key.h"
 
 #include <functional>
 #include <string>

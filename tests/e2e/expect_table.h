@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "e2e_support.h"
+#include "e2e/e2e_support.h"
 
 namespace e2e {
 

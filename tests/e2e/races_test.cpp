@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "e2e_support.h"
-#include "expect_table.h"
+#include "e2e/e2e_support.h"
+#include "e2e/expect_table.h"
 
 using namespace e2e;
 

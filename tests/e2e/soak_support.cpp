@@ -1,4 +1,4 @@
-#include "soak_support.h"
+#include "e2e/soak_support.h"
 
 #include <psapi.h>
 
@@ -7,7 +7,7 @@
 #include <cstring>
 #include <memory>
 
-#include "e2e_support.h"
+#include "e2e/e2e_support.h"
 #include "resource.h"
 
 namespace e2e {
@@ -312,14 +312,16 @@ std::string SoakSampleTable(const std::vector<SoakSample>& samples) {
   std::string table =
       "| Races | Rows (planned) | PrivateUsage KB | Working set KB | RssAnon KB | VmData KB | USER objects | "
       "GDI objects | Windows | Handles |\n|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n";
+  // Wine answers 0 for the figures it does not count (PrivateUsage, objects and handles of
+  // another process): those are shown as not counted, never as a count of 0.
+  auto figure = [](unsigned long long value) { return value ? std::to_string(value) : std::string("not counted"); };
   for (const SoakSample& s : samples) {
     char line[200];
-    std::snprintf(line, sizeof line, "| %d | %d (%d%s) | %llu | %llu | %llu | %llu | %lu | %lu | %lu | %lu |\n", s.races,
-                  s.rows, s.plannedRows, s.sameTable ? "" : ", differs",
-                  (unsigned long long)(s.privateBytes / 1024), (unsigned long long)(s.workingSet / 1024),
-                  (unsigned long long)(s.residentAnonymous / 1024), (unsigned long long)(s.data / 1024),
-                  (unsigned long)s.userObjects, (unsigned long)s.gdiObjects, (unsigned long)s.windows,
-                  (unsigned long)s.handles);
+    std::snprintf(line, sizeof line, "| %d | %d (%d%s) | %s | %llu | %llu | %llu | %s | %s | %lu | %s |\n", s.races,
+                  s.rows, s.plannedRows, s.sameTable ? "" : ", differs", figure(s.privateBytes / 1024).c_str(),
+                  (unsigned long long)(s.workingSet / 1024), (unsigned long long)(s.residentAnonymous / 1024),
+                  (unsigned long long)(s.data / 1024), figure(s.userObjects).c_str(), figure(s.gdiObjects).c_str(),
+                  (unsigned long)s.windows, figure(s.handles).c_str());
     table += line;
   }
   return table;

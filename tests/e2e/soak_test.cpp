@@ -1,11 +1,13 @@
 // A short version of the long run: 30 generated races with restarts, a map change, a visit to
 // the menus and auto-removal switched through the Edit menu. The table at the end is exactly
-// the one the scenario implies, and the program's memory and objects do not grow between the
-// last two samples.
+// the one the scenario implies, and the program's memory and windows do not grow between the
+// last two samples. Its USER and GDI objects and handles are left out: Wine, where the test
+// runs, counts none of them for another process (the long run prints them, for a run on
+// Windows).
 #include <gtest/gtest.h>
 
-#include "e2e_support.h"
-#include "soak_support.h"
+#include "e2e/e2e_support.h"
+#include "e2e/soak_support.h"
 
 using namespace e2e;
 
@@ -14,7 +16,6 @@ namespace {
 // Growth allowed between two late samples: a few rows more in the table and the heap's own
 // unevenness, far below what a leak of one object or one buffer per race would add.
 constexpr SIZE_T kPrivateSlackBytes = 256 * 1024;
-constexpr DWORD kObjectSlack = 2;
 // Each publication stays long enough for a program that shares two busy cores with others.
 constexpr int kGapMs = 150;
 
@@ -50,10 +51,8 @@ TEST(SoakE2E, ThirtyRacesLeaveTheImpliedTableAndNoGrowth) {
   EXPECT_LE(after.privateBytes, before.privateBytes + kPrivateSlackBytes) << curve;
   EXPECT_LE(after.residentAnonymous, before.residentAnonymous + kPrivateSlackBytes) << curve;
   EXPECT_LE(after.data, before.data + kPrivateSlackBytes) << curve;
-  EXPECT_LE(after.userObjects, before.userObjects + kObjectSlack) << curve;
-  EXPECT_LE(after.gdiObjects, before.gdiObjects + kObjectSlack) << curve;
+  EXPECT_GT(after.windows, 0u) << "the window count is read at all";
   EXPECT_LE(after.windows, before.windows) << curve;
-  EXPECT_LE(after.handles, before.handles + kObjectSlack) << curve;
 }
 
 }  // namespace

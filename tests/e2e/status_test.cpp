@@ -1,6 +1,6 @@
 // The real Lapscope.exe from outside: the waiting text, the live read-outs while the player
 // publishes, the menus reset, closing with code 0, the stored settings and the placement.
-#include "e2e_support.h"
+#include "e2e/e2e_support.h"
 
 #include <commctrl.h>
 #include <gtest/gtest.h>

@@ -6,11 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "../table/memory_table.h"
+#include "table/memory_table.h"
 #include "monitor/pace.h"
-#include "monitor_fixture.h"
+#include "monitor/monitor_fixture.h"
 #include "table/race_table.h"
-#include "table/sort_edit.h"
+#include "table/sorting.h"
+#include "table/table_state.h"
 
 namespace {
 
@@ -228,13 +229,13 @@ TEST_F(BestTimesTest, SortingRenamingAndDeletingKeepTheMarksWithTheirRows) {
   EXPECT_EQ(Marks(0, {"Race Time"}), (Strings{"best"}));
 
   ASSERT_TRUE(DeleteRaceRow(&table, 0));  // the best race goes
-  UpdateBestTimes();
+  RefreshBestTimesAndPace();
   EXPECT_EQ(table.ItemData(), (std::vector<int32_t>{2, 1}));
   EXPECT_EQ(Marks(0, {"CP 1", "Race Time"}), (Strings{"best", "best"}));
   EXPECT_EQ(pace.text, "CP 2 -0.500  Best 0:20.000  Optimal 0:20.000") << "the last race's difference stays";
 
   ClearRaceTable(&table);
-  UpdateBestTimes();
+  RefreshBestTimesAndPace();
   EXPECT_EQ(pace.text, "");
   EXPECT_TRUE(BestTimes.races.empty());
 }
@@ -255,12 +256,12 @@ TEST_F(BestTimesTest, ExactlyTheRowsWhoseMarksChangeAreDrawnAgain) {
   EXPECT_EQ(Repainted(), (Races{3})) << "only its own top speed, equal to the others'";
 
   ASSERT_TRUE(DeleteRaceRow(&table, 2));
-  UpdateBestTimes();
+  RefreshBestTimesAndPace();
   EXPECT_EQ(Repainted(), Races{}) << "race 3 held no best time but the shared top speed";
   ASSERT_TRUE(DeleteRaceRow(&table, 1));
-  UpdateBestTimes();
+  RefreshBestTimesAndPace();
   EXPECT_EQ(Repainted(), (Races{1}));
-  UpdateBestTimes();
+  RefreshBestTimesAndPace();
   EXPECT_EQ(Repainted(), Races{});
 
   // A race left while driven, when the next one starts, loses its ahead and behind marks.
@@ -330,7 +331,7 @@ TEST_F(BestTimesTest, ImplausibleRacesNeitherCompeteNorSetTheReference) {
 // time is marked above the session's best. A new personal best is the reference at once.
 TEST_F(BestTimesTest, RememberedBestsDriveTheMarksAndThePace) {
   RememberMapBests({Remembered({10000, 21000, 32000}, {9500, 10800, 10900}, 1, 250)});
-  UpdateBestTimes();
+  RefreshBestTimesAndPace();
   EXPECT_EQ(pace.text, "PB 0:32.000  Sum of Best 0:31.200") << "known before the first race";
 
   Start();
@@ -363,14 +364,14 @@ TEST_F(BestTimesTest, CompareWithChoosesTheReference) {
   EXPECT_EQ(pace.text, "CP 1 -0.300  Best 0:33.000  Optimal 0:33.000  Possible 0:32.200  Sum of Best 0:32.000");
 
   Settings.CompareWith = kComparePersonalBest;
-  UpdateBestTimes();
+  RefreshBestTimesAndPace();
   EXPECT_EQ(Marks(1, {"Sector 1", "CP 1"}), (Strings{"behind", "behind"})) << "behind the personal best";
   EXPECT_EQ(Marks(0, {"Sector 1", "CP 1", "Race Time"}), (Strings{"best", "best", "best"}));
   EXPECT_EQ(pace.text, "CP 1 +0.200  PB 0:32.000  Possible 0:32.200  Sum of Best 0:32.000");
 
   // With nothing remembered the personal best is the session's best.
   ForgetMapBests();
-  UpdateBestTimes();
+  RefreshBestTimesAndPace();
   EXPECT_EQ(Marks(1, {"Sector 1", "CP 1"}), (Strings{"ahead", "ahead"}));
   EXPECT_EQ(pace.text, "CP 1 -0.300  Best 0:33.000  Optimal 0:33.000");
 }
@@ -380,7 +381,7 @@ TEST_F(BestTimesTest, CompareWithChoosesTheReference) {
 TEST_F(BestTimesTest, RacesAreComparedOnlyWithBestsOfTheirCheckpointCount) {
   RememberMapBests({Remembered({15000, 30000}, {15000, 15000}, 5),
                     Remembered({10000, 20000, 32000}, {10000, 10000, 12000}, 9)});
-  UpdateBestTimes();
+  RefreshBestTimesAndPace();
   EXPECT_EQ(pace.text, "PB 0:32.000  Sum of Best 0:32.000") << "the count whose personal best was stored last";
 
   Race({9000, 20000, 31000});  // sectors 9.000 11.000 11.000
@@ -411,7 +412,7 @@ TEST_F(BestTimesTest, RememberedBestsThatCannotBeRealAreLeftOut) {
   MapBests odd = Remembered({10000, 20000, 30000, 40000}, {-5, 0, 9000}, 1, -1);  // the fourth gold sector missing
   MapBests again = Remembered({5000, 6000, 7000, 8000}, {1000, 1000, 1000, 1000});  // a second entry for four
   RememberMapBests({backwards, miscounted, noPersonalBest, odd, again});
-  UpdateBestTimes();
+  RefreshBestTimesAndPace();
   ASSERT_EQ(BestTimes.remembered.size(), 1u);
   EXPECT_EQ(BestTimes.remembered[0].checkpointCount, 4);
   EXPECT_FALSE(BestTimes.remembered[0].hasBestTopSpeed);

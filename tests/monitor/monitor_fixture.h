@@ -12,6 +12,7 @@
 #include "monitor/race_stats.h"
 #include "monitor/status_sink.h"
 #include "table/race_table.h"
+#include "table/table_state.h"
 #include "base/settings_values.h"
 #include "telemetry/telemetry_block.h"
 

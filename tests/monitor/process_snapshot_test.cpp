@@ -3,8 +3,9 @@
 #include <memory>
 
 #include "monitor/monitor.h"
-#include "monitor_fixture.h"
+#include "monitor/monitor_fixture.h"
 #include "table/export.h"
+#include "table/table_state.h"
 
 namespace {
 

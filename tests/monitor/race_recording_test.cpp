@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "../table/memory_table.h"
-#include "monitor_fixture.h"
+#include "table/memory_table.h"
+#include "monitor/monitor_fixture.h"
 #include "monitor/race_facts.h"
 #include "table/race_log.h"
 #include "table/race_table.h"

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "monitor_fixture.h"
+#include "monitor/monitor_fixture.h"
 
 namespace {
 

@@ -7,9 +7,10 @@
 
 #include <string>
 
-#include "memory_table.h"
+#include "table/memory_table.h"
 #include "table/race_table.h"
-#include "table/sort_edit.h"
+#include "table/sorting.h"
+#include "table/table_state.h"
 
 namespace {
 

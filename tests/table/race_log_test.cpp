@@ -6,8 +6,9 @@
 
 #include <string>
 
-#include "memory_table.h"
+#include "table/memory_table.h"
 #include "table/race_table.h"
+#include "table/table_state.h"
 
 namespace {
 

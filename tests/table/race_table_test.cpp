@@ -1,11 +1,13 @@
 #include "table/race_table.h"
+#include "table/sorting.h"
+#include "table/table_state.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "memory_table.h"
+#include "table/memory_table.h"
 
 namespace {
 

@@ -6,10 +6,6 @@
 #include "shell/win32/race_keeper.h"
 #include "shell/win32/settings_store.h"
 
-HINSTANCE AppInstance = nullptr;
-wchar_t WindowTitle[256] = L"";
-wchar_t WindowClassName[256] = L"";
-
 void ResetShellState() {
   AppInstance = nullptr;
   WaitingTextPending = true;

@@ -1,12 +1,9 @@
-// The program's module, its window class and the creation of the main window.
+// Start-up: the module and window strings (program_module.h), the main window's class and
+// the creation of the main window.
 #pragma once
 #include <windows.h>
 
-// The module instance, stored by CreateMainWindow before anything else; resources load through it.
-extern HINSTANCE AppInstance;
-// Strings 112 ("Lapscope") and 101 ("LAPSCOPE"), loaded at start-up.
-extern wchar_t WindowTitle[256];
-extern wchar_t WindowClassName[256];
+#include "shell/win32/program_module.h"
 
 // ScreenDpi from the screen's horizontal pixels per logical inch; 96 stays when unreadable.
 void ReadScreenDpi();

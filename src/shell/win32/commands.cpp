@@ -9,29 +9,28 @@
 #include "shell/menu_rules.h"
 #include "shell/settings.h"
 #include "shell/win32/about_box.h"
-#include "shell/win32/app.h"
-#include "shell/win32/main_window.h"
+#include "shell/win32/program_module.h"
 #include "table/export.h"
 #include "table/race_table.h"
 #include "table/win32/export_file.h"
 #include "table/win32/list_view_table.h"
 #include "table/win32/race_log_file.h"
 
-static TableCounts CountRaceTable() {
+static TableCounts CountRaceTable(HWND raceTable) {
   TableCounts counts;
-  if (!RaceTable) return counts;
-  counts.rows = int(SendMessageW(RaceTable, LVM_GETITEMCOUNT, 0, 0));
-  counts.selected = int(SendMessageW(RaceTable, LVM_GETSELECTEDCOUNT, 0, 0));
-  HWND header = reinterpret_cast<HWND>(SendMessageW(RaceTable, LVM_GETHEADER, 0, 0));
+  if (!raceTable) return counts;
+  counts.rows = int(SendMessageW(raceTable, LVM_GETITEMCOUNT, 0, 0));
+  counts.selected = int(SendMessageW(raceTable, LVM_GETSELECTEDCOUNT, 0, 0));
+  HWND header = reinterpret_cast<HWND>(SendMessageW(raceTable, LVM_GETHEADER, 0, 0));
   counts.columns = header ? int(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0)) : 0;
   return counts;
 }
 
-static void SetRowSelected(int row, bool selected) {
+static void SetRowSelected(HWND raceTable, int row, bool selected) {
   LVITEMW item = {};
   item.stateMask = LVIS_SELECTED;
   item.state = selected ? LVIS_SELECTED : 0;
-  SendMessageW(RaceTable, LVM_SETITEMSTATE, WPARAM(row), reinterpret_cast<LPARAM>(&item));
+  SendMessageW(raceTable, LVM_SETITEMSTATE, WPARAM(row), reinterpret_cast<LPARAM>(&item));
 }
 
 static void ExportCommand(HWND mainWindow) {
@@ -41,9 +40,11 @@ static void ExportCommand(HWND mainWindow) {
   SetCursor(previous);
 }
 
-void RunCommand(HWND mainWindow, unsigned command) {
+CommandFollowUp RunCommand(const MainWindowControls& controls, unsigned command) {
+  HWND mainWindow = controls.window;
+  HWND raceTable = controls.raceTable;
   // A key reaches here only for an enabled item; a disabled command does nothing however it came.
-  if (!IsCommandEnabled(command, CountRaceTable())) return;
+  if (!IsCommandEnabled(command, CountRaceTable(raceTable))) return CommandFollowUp::None;
   switch (command) {
     case IDM_ABOUT:
       PlaySoundW(reinterpret_cast<LPCWSTR>(SND_ALIAS_SYSTEMASTERISK), nullptr, SND_ALIAS_ID | SND_ASYNC);
@@ -56,34 +57,34 @@ void RunCommand(HWND mainWindow, unsigned command) {
       ExportCommand(mainWindow);
       break;
     case IDM_DELETE:
-      for (int row; RaceTable && (row = int(SendMessageW(RaceTable, LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED))) != -1;) {
+      for (int row; raceTable && (row = int(SendMessageW(raceTable, LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED))) != -1;) {
         if (!DeleteRaceRow(Outputs.RaceTable, row)) break;
       }
-      UpdateBestTimes();
+      RefreshBestTimesAndPace();
       break;
     case IDM_DELETE_ALL:
       ClearRaceTable(Outputs.RaceTable);
-      UpdateBestTimes();
+      RefreshBestTimesAndPace();
       break;
     case IDM_RENAME:
-      if (RaceTable && CountRaceTable().selected == 1 && !SendMessageW(RaceTable, LVM_GETEDITCONTROL, 0, 0)) {
-        const int row = int(SendMessageW(RaceTable, LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED));
-        SetFocus(RaceTable);
-        SendMessageW(RaceTable, LVM_EDITLABELW, WPARAM(row), 0);
+      if (raceTable && CountRaceTable(raceTable).selected == 1 && !SendMessageW(raceTable, LVM_GETEDITCONTROL, 0, 0)) {
+        const int row = int(SendMessageW(raceTable, LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED));
+        SetFocus(raceTable);
+        SendMessageW(raceTable, LVM_EDITLABELW, WPARAM(row), 0);
       }
       break;
     case IDM_SELECT_ALL:
-      if (RaceTable) {
-        SetFocus(RaceTable);
-        SetRowSelected(-1, true);
+      if (raceTable) {
+        SetFocus(raceTable);
+        SetRowSelected(raceTable, -1, true);
       }
       break;
     case IDM_INVERT_SELECTION:
-      if (RaceTable) {
-        SetFocus(RaceTable);
-        for (int row = int(SendMessageW(RaceTable, LVM_GETNEXTITEM, WPARAM(-1), LVNI_ALL)); row != -1;
-             row = int(SendMessageW(RaceTable, LVM_GETNEXTITEM, WPARAM(row), LVNI_ALL))) {
-          SetRowSelected(row, !SendMessageW(RaceTable, LVM_GETITEMSTATE, WPARAM(row), LVIS_SELECTED));
+      if (raceTable) {
+        SetFocus(raceTable);
+        for (int row = int(SendMessageW(raceTable, LVM_GETNEXTITEM, WPARAM(-1), LVNI_ALL)); row != -1;
+             row = int(SendMessageW(raceTable, LVM_GETNEXTITEM, WPARAM(row), LVNI_ALL))) {
+          SetRowSelected(raceTable, row, !SendMessageW(raceTable, LVM_GETITEMSTATE, WPARAM(row), LVIS_SELECTED));
         }
       }
       break;
@@ -97,26 +98,26 @@ void RunCommand(HWND mainWindow, unsigned command) {
       OpenRaceLogFolder(mainWindow);
       break;
     case IDM_AUTOFIT:
-      if (RaceTable) RaceTableView.FitAllColumns();
+      if (raceTable) RaceTableView.FitAllColumns();
       break;
     case IDM_HIGHLIGHT_BEST_TIMES:
       Settings.HighlightBestTimes = Settings.HighlightBestTimes ? 0 : 1;
-      ApplyHighlightBestTimes();
-      break;
+      return CommandFollowUp::ApplyHighlightBestTimes;
     case IDM_COMPARE_SESSION_BEST:
     case IDM_COMPARE_PERSONAL_BEST:
       Settings.CompareWith = command == IDM_COMPARE_SESSION_BEST ? kCompareSessionBest : kComparePersonalBest;
-      UpdateBestTimes();
+      RefreshBestTimesAndPace();
       break;
     default:
       Settings.Columns ^= ColumnBitForCommand(command);  // the column commands; 0 for any other id
       break;
   }
+  return CommandFollowUp::None;
 }
 
-void PrepareMenuPopup(HMENU menu, int position, bool isWindowMenu) {
+void PrepareMenuPopup(HWND raceTable, HMENU menu, int position, bool isWindowMenu) {
   MenuRule rules[kMaxMenuRules];
-  const int n = MenuPopupRules(position, isWindowMenu, CountRaceTable(), Settings, rules);
+  const int n = MenuPopupRules(position, isWindowMenu, CountRaceTable(raceTable), Settings, rules);
   for (int i = 0; i < n; ++i) {
     switch (rules[i].action) {
       case MenuAction::Enable:
@@ -138,13 +139,14 @@ void PrepareMenuPopup(HMENU menu, int position, bool isWindowMenu) {
   }
 }
 
-void ShowContextMenu(HWND mainWindow, HWND clicked, int x, int y) {
-  if (!RaceTable || clicked != RaceTable) return;
+void ShowContextMenu(const MainWindowControls& controls, HWND clicked, int x, int y) {
+  HWND raceTable = controls.raceTable;
+  if (!raceTable || clicked != raceTable) return;
   // From the keyboard the point is (-1, -1), which on a desktop with a monitor left of or
   // above the main one can lie inside the header: the keyboard always gets the Edit menu.
   const bool fromKeyboard = x == -1 && y == -1;
   RECT headerRect = {};
-  HWND header = reinterpret_cast<HWND>(SendMessageW(RaceTable, LVM_GETHEADER, 0, 0));
+  HWND header = reinterpret_cast<HWND>(SendMessageW(raceTable, LVM_GETHEADER, 0, 0));
   const POINT clickedAt = {x, y};
   const bool inHeader =
       !fromKeyboard && header && GetWindowRect(header, &headerRect) && PtInRect(&headerRect, clickedAt);
@@ -152,21 +154,21 @@ void ShowContextMenu(HWND mainWindow, HWND clicked, int x, int y) {
   if (fromKeyboard) {
     // Asked for from the keyboard: at the first selected row's icon, else the table's corner.
     POINT at = {0, 0};
-    const int row = int(SendMessageW(RaceTable, LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED));
+    const int row = int(SendMessageW(raceTable, LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED));
     RECT icon = {};
     icon.left = LVIR_ICON;
-    if (row != -1 && SendMessageW(RaceTable, LVM_GETITEMRECT, WPARAM(row), reinterpret_cast<LPARAM>(&icon))) {
+    if (row != -1 && SendMessageW(raceTable, LVM_GETITEMRECT, WPARAM(row), reinterpret_cast<LPARAM>(&icon))) {
       at = {(icon.left + icon.right) / 2, (icon.top + icon.bottom) / 2};
     }
-    MapWindowPoints(RaceTable, nullptr, &at, 1);
+    MapWindowPoints(raceTable, nullptr, &at, 1);
     x = short(at.x);
     y = short(at.y);
   }
   HMENU menu = LoadMenuW(AppInstance, MAKEINTRESOURCEW(IDR_MAIN));
   if (!menu) return;
   if (HMENU submenu = GetSubMenu(menu, position)) {
-    PrepareMenuPopup(submenu, position, false);
-    TrackPopupMenu(submenu, TPM_RIGHTBUTTON, x, y, 0, mainWindow, nullptr);
+    PrepareMenuPopup(raceTable, submenu, position, false);
+    TrackPopupMenu(submenu, TPM_RIGHTBUTTON, x, y, 0, controls.window, nullptr);
   }
   DestroyMenu(menu);
 }

@@ -2,6 +2,19 @@
 #pragma once
 #include <windows.h>
 
-void RunCommand(HWND mainWindow, unsigned command);
-void PrepareMenuPopup(HMENU menu, int position, bool isWindowMenu);
-void ShowContextMenu(HWND mainWindow, HWND clicked, int x, int y);
+// The main window and the controls the commands act on; the race table is null until the
+// window's creation made it.
+struct MainWindowControls {
+  HWND window = nullptr;
+  HWND raceTable = nullptr;
+};
+
+// What the main window must do itself once a command ran.
+enum class CommandFollowUp {
+  None,
+  ApplyHighlightBestTimes,  // the status parts and the table's colours follow the setting
+};
+
+CommandFollowUp RunCommand(const MainWindowControls& controls, unsigned command);
+void PrepareMenuPopup(HWND raceTable, HMENU menu, int position, bool isWindowMenu);
+void ShowContextMenu(const MainWindowControls& controls, HWND clicked, int x, int y);

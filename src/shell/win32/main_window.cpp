@@ -12,8 +12,8 @@
 #include "monitor/win32/pace_part.h"
 #include "monitor/win32/status_bar_sink.h"
 #include "resource.h"
-#include "shell/win32/app.h"
 #include "shell/win32/commands.h"
+#include "shell/win32/program_module.h"
 #include "shell/win32/race_keeper.h"
 #include "shell/win32/settings_store.h"
 #include "shell/window_layout.h"
@@ -270,17 +270,19 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
       return 0;
     }
     case WM_CONTEXTMENU:
-      ShowContextMenu(window, reinterpret_cast<HWND>(wParam), static_cast<short>(LOWORD(lParam)),
+      ShowContextMenu({window, RaceTable}, reinterpret_cast<HWND>(wParam), static_cast<short>(LOWORD(lParam)),
                       static_cast<short>(HIWORD(lParam)));
       return 0;
     case WM_KEYDOWN:
       if (wParam == VK_TAB) SetFocus(RaceTable);
       return 0;
     case WM_COMMAND:
-      RunCommand(window, LOWORD(wParam));
+      if (RunCommand({window, RaceTable}, LOWORD(wParam)) == CommandFollowUp::ApplyHighlightBestTimes) {
+        ApplyHighlightBestTimes();
+      }
       return 0;
     case WM_INITMENUPOPUP:
-      PrepareMenuPopup(reinterpret_cast<HMENU>(wParam), LOWORD(lParam), HIWORD(lParam) != 0);
+      PrepareMenuPopup(RaceTable, reinterpret_cast<HMENU>(wParam), LOWORD(lParam), HIWORD(lParam) != 0);
       return 0;
     case WM_DPICHANGED: {
       // Per-monitor aware: the controls take the density of the monitor the window is now on.

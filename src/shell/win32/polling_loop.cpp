@@ -5,8 +5,8 @@
 #include "monitor/monitor.h"
 #include "resource.h"
 #include "shell/settings.h"
-#include "shell/win32/app.h"
 #include "shell/win32/main_window.h"
+#include "shell/win32/program_module.h"
 #include "table/win32/list_view_table.h"
 
 bool WaitingTextPending = true;

@@ -4,7 +4,7 @@
 
 #include "resource.h"
 #include "shell/settings.h"
-#include "shell/win32/app.h"
+#include "shell/win32/program_module.h"
 
 static_assert(sizeof(WINDOWPLACEMENT) == kPlacementSize, "the placement is stored byte for byte");
 

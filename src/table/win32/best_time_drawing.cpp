@@ -62,7 +62,7 @@ SchemeColours SystemScheme() {
 
 CellLook LookOfMark(CellMark mark, bool highContrast) { return LookOfMarkIn(SystemScheme(), mark, highContrast); }
 
-LRESULT DrawRaceTableCells(NMLVCUSTOMDRAW* draw) {
+LRESULT ColourRaceTableCells(NMLVCUSTOMDRAW* draw) {
   switch (draw->nmcd.dwDrawStage) {
     case CDDS_PREPAINT:
       if (!Settings.HighlightBestTimes) return CDRF_DODEFAULT;

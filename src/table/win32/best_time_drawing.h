@@ -27,4 +27,4 @@ bool HighContrastOn();
 
 // NM_CUSTOMDRAW of the race table. Draws nothing itself: it only gives marked cells their
 // colours, and asks for nothing at all while the highlighting is off.
-LRESULT DrawRaceTableCells(NMLVCUSTOMDRAW* draw);
+LRESULT ColourRaceTableCells(NMLVCUSTOMDRAW* draw);

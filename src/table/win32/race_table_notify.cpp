@@ -3,7 +3,8 @@
 #include <commctrl.h>
 
 #include "resource.h"
-#include "table/sort_edit.h"
+#include "table/race_label.h"
+#include "table/sorting.h"
 #include "table/win32/best_time_drawing.h"
 #include "table/win32/list_view_table.h"
 
@@ -26,7 +27,7 @@ LRESULT HandleRaceTableNotify(NMHDR* header, HINSTANCE instance) {
       SortByColumn(&RaceTableView, reinterpret_cast<NMLISTVIEW*>(header)->iSubItem);
       return 0;
     case NM_CUSTOMDRAW:
-      return DrawRaceTableCells(reinterpret_cast<NMLVCUSTOMDRAW*>(header));
+      return ColourRaceTableCells(reinterpret_cast<NMLVCUSTOMDRAW*>(header));
     default:
       return 0;
   }

@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "fake_game.h"
-#include "list_view_reading.h"
-#include "race_window_fixture.h"
+#include "common/win32/fake_game.h"
+#include "common/win32/list_view_reading.h"
+#include "common/win32/race_window_fixture.h"
 #include "resource.h"
 #include "shell/win32/polling_loop.h"
 #include "table/best_times.h"
-#include "table/sort_edit.h"
+#include "table/sorting.h"
 #include "table/win32/list_view_table.h"
-#include "window_pixels.h"
+#include "common/win32/window_pixels.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "monitor/format.h"
 #include "monitor/monitor.h"
 #include "telemetry/telemetry_block.h"
-#include "win_fixture.h"
+#include "common/win32/win_fixture.h"
 
 class RaceWindowTest : public ::testing::Test {
  protected:

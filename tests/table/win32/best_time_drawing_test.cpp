@@ -8,19 +8,19 @@
 #include <utility>
 #include <vector>
 
-#include "list_view_reading.h"
-#include "race_window_fixture.h"
+#include "common/win32/list_view_reading.h"
+#include "common/win32/race_window_fixture.h"
 #include "monitor/format.h"
 #include "monitor/monitor.h"
 #include "monitor/pace.h"
 #include "resource.h"
 #include "shell/win32/commands.h"
 #include "table/best_times.h"
-#include "table/sort_edit.h"
+#include "table/sorting.h"
 #include "table/win32/best_time_drawing.h"
 #include "table/win32/list_view_table.h"
 #include "telemetry/telemetry_block.h"
-#include "win_fixture.h"
+#include "common/win32/win_fixture.h"
 
 namespace {
 
@@ -183,7 +183,7 @@ TEST_F(BestTimesInMainWindow, BestsOfAllTimeArePaintedApartAndCompareWithPicksTh
   remembered.hasBestTopSpeed = true;
   remembered.bestTopSpeed = 220;
   RememberMapBests({remembered});
-  UpdateBestTimes();
+  RefreshBestTimesAndPace();
   EXPECT_EQ(StatusText(kPacePart), L"PB 0:20.000  Sum of Best 0:19.000");
 
   Race(10000, 21000, 230);  // sectors 10.000 11.000, the fastest car of all time

@@ -11,7 +11,7 @@
 
 #include "resource.h"
 #include "table/win32/file_work.h"
-#include "win_fixture.h"
+#include "common/win32/win_fixture.h"
 
 namespace {
 

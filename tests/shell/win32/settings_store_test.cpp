@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "win_fixture.h"
+#include "common/win32/win_fixture.h"
 
 namespace {
 

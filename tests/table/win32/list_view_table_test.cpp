@@ -8,11 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "list_view_reading.h"
-#include "window_pixels.h"
+#include "common/win32/list_view_reading.h"
+#include "common/win32/window_pixels.h"
 #include "resource.h"
 #include "table/race_table.h"
-#include "table/sort_edit.h"
+#include "table/sorting.h"
+#include "table/table_state.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "table/sort_edit.h"
+#include "table/sorting.h"
 
-#include "table/race_table.h"
+#include <cstdint>
 
 SortState Sorting;
 
@@ -50,13 +50,13 @@ bool SortByColumn(TableModel* table, int column) {
   return true;
 }
 
-bool AcceptRaceLabel(const char16_t* text) {
-  if (!text) return false;
-  const int length = TextLength(text);
-  if (length == 0 || length > kRaceLabelLimit) return false;
-  if (length > 1 && text[0] == u'0') return false;
-  for (int i = 0; i < length; ++i) {
-    if (text[i] < u'0' || text[i] > u'9') return false;
+void SetSortArrow(TableModel* table, int arrow, int column) {
+  if (!table) return;
+  for (int j = 0; j < table->ColumnCount(); ++j) {
+    int format = 0;
+    if (!table->GetHeaderFormat(j, format)) continue;
+    int updated = format & ~(kHeaderSortUp | kHeaderSortDown);
+    if (j == column) updated |= arrow & (kHeaderSortUp | kHeaderSortDown);
+    if (updated != format) table->SetHeaderFormat(j, updated);
   }
-  return true;
 }

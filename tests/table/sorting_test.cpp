@@ -1,7 +1,8 @@
-#include "table/sort_edit.h"
+#include "table/sorting.h"
 
-#include "memory_table.h"
+#include "table/memory_table.h"
 #include "table/race_table.h"
+#include "table/table_state.h"
 
 #include <gtest/gtest.h>
 
@@ -46,17 +47,6 @@ TEST(SortParam, PacksColumnAndDirectionSignExtended) {
   EXPECT_EQ(MakeSortParam(3, 1), 0x10003);
   EXPECT_EQ(MakeSortParam(0xFFFF, 0), 0xFFFF);
   EXPECT_EQ(MakeSortParam(0, 0x8000), intptr_t(int32_t(0x80000000u)));
-}
-
-TEST(AcceptRaceLabel, TakesOneToThreeDigitsWithoutLeadingZero) {
-  const char16_t* accepted[] = {u"0", u"7", u"42", u"999", u"100"};
-  const char16_t* rejected[] = {u"", u"00", u"05", u"012", u" 5", u"5a", u"-1", u"1000",
-                                u"\uff15",  // full-width digit five
-                                u"\u0665",  // Arabic-Indic digit five
-                                u"1 ", u"+1"};
-  for (const char16_t* t : accepted) EXPECT_TRUE(AcceptRaceLabel(t));
-  for (const char16_t* t : rejected) EXPECT_FALSE(AcceptRaceLabel(t));
-  EXPECT_FALSE(AcceptRaceLabel(nullptr));  // editing cancelled
 }
 
 // Header clicks on the in-memory table: which way each click sorts and where the arrow shows.

@@ -14,11 +14,10 @@
 #include "shell/win32/about_box.h"
 #include "table/export.h"
 #include "table/race_table.h"
-#include "table/sort_edit.h"
 #include "table/win32/export_file.h"
 #include "table/win32/file_work.h"
 #include "table/win32/list_view_table.h"
-#include "win_fixture.h"
+#include "common/win32/win_fixture.h"
 
 namespace {
 
@@ -176,8 +175,8 @@ TEST_F(Commands, MenuBarStatesFollowTheTableAndTheSettings) {
   EXPECT_TRUE(Enabled(kMenuEdit, IDM_DELETE));
 
   // All rows gone: the columns stay, and so do Delete All and Autofit.
-  RunCommand(window, IDM_SELECT_ALL);
-  RunCommand(window, IDM_DELETE);
+  RunCommand({window, RaceTable}, IDM_SELECT_ALL);
+  RunCommand({window, RaceTable}, IDM_DELETE);
   EXPECT_EQ(SendMessageW(RaceTable, LVM_GETITEMCOUNT, 0, 0), 0);
   EXPECT_FALSE(Enabled(kMenuFile, IDM_EXPORT));
   EXPECT_TRUE(Enabled(kMenuEdit, IDM_DELETE_ALL));
@@ -190,9 +189,9 @@ TEST_F(Commands, MenuBarStatesFollowTheTableAndTheSettings) {
   EXPECT_TRUE(Checked(kMenuView, IDM_VIEW_DATE));
   EXPECT_TRUE(Checked(kMenuView, IDM_VIEW_CHECKPOINT_SPEEDS));
   EXPECT_FALSE(Checked(kMenuView, IDM_VIEW_SECTOR_TIMES));
-  RunCommand(window, IDM_AUTO_REMOVE);
-  RunCommand(window, IDM_VIEW_DATE);
-  RunCommand(window, IDM_VIEW_SECTOR_TIMES);
+  RunCommand({window, RaceTable}, IDM_AUTO_REMOVE);
+  RunCommand({window, RaceTable}, IDM_VIEW_DATE);
+  RunCommand({window, RaceTable}, IDM_VIEW_SECTOR_TIMES);
   EXPECT_FALSE(Checked(kMenuEdit, IDM_AUTO_REMOVE));
   EXPECT_FALSE(Checked(kMenuView, IDM_VIEW_DATE));
   EXPECT_TRUE(Checked(kMenuView, IDM_VIEW_SECTOR_TIMES));
@@ -229,11 +228,11 @@ TEST_F(Commands, DisabledCommandsDoNothing) {
   SendMessageW(window, WM_COMMAND, IDM_RENAME, 0);  // two rows selected
   EXPECT_EQ(SendMessageW(RaceTable, LVM_GETEDITCONTROL, 0, 0), 0);
 
-  RunCommand(window, IDM_DELETE_ALL);
+  RunCommand({window, RaceTable}, IDM_DELETE_ALL);
   // Export on an empty table opens no dialog (the timer would close and note one).
   SetTimer(nullptr, 0, 100, CloseModal);
   seen.closeWParam = IDCANCEL;
-  RunCommand(window, IDM_EXPORT);
+  RunCommand({window, RaceTable}, IDM_EXPORT);
   MSG message;
   for (int i = 0; i < 5; ++i) {
     Sleep(100);
@@ -301,7 +300,7 @@ TEST_F(Commands, AutofitFitsEveryColumnAndRemovesTheTemporaryOne) {
   AddRaces(2);
   const int columns = Columns();
   for (int i = 0; i < columns; ++i) SendMessageW(RaceTable, LVM_SETCOLUMNWIDTH, i, 3);
-  RunCommand(window, IDM_AUTOFIT);
+  RunCommand({window, RaceTable}, IDM_AUTOFIT);
   EXPECT_EQ(Columns(), columns);
   for (int i = 0; i < columns; ++i) {
     const int width = int(SendMessageW(RaceTable, LVM_GETCOLUMNWIDTH, i, 0));
@@ -402,7 +401,7 @@ TEST_F(Commands, AboutCommandRunsTheBoxModallyUntilOkCancelOrClose) {
     seen.closeMessage = c.message;
     seen.closeWParam = c.wParam;
     const UINT_PTR timer = SetTimer(nullptr, 0, 50, CloseModal);
-    RunCommand(window, IDM_ABOUT);  // returns once the box is closed
+    RunCommand({window, RaceTable}, IDM_ABOUT);  // returns once the box is closed
     KillTimer(nullptr, timer);
     EXPECT_TRUE(seen.seen);
     EXPECT_EQ(seen.boxOwner, window);
@@ -672,7 +671,7 @@ class ExportThroughTheDialog : public ExportFile {
   void Run(SaveAsScript& script) {
     Script = &script;
     const UINT_PTR timer = SetTimer(nullptr, 0, 50, DriveSaveAs);
-    RunCommand(window, IDM_EXPORT);  // returns once the dialog and any message are closed
+    RunCommand({window, RaceTable}, IDM_EXPORT);  // returns once the dialog and any message are closed
     KillTimer(nullptr, timer);
     // A message would show within a few timer ticks of the dialog's end.
     for (int i = 0; i < 6; ++i) {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "../base/utf8_cases.h"
+#include "base/utf8_cases.h"
 #include "base/utf8.h"
 
 static_assert(sizeof(wchar_t) == sizeof(char16_t), "UTF-16 text is passed to the API as wchar_t");

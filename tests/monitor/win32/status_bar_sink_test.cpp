@@ -7,9 +7,9 @@
 #include <thread>
 #include <vector>
 
-#include "fake_game.h"
-#include "win_fixture.h"
-#include "window_pixels.h"
+#include "common/win32/fake_game.h"
+#include "common/win32/win_fixture.h"
+#include "common/win32/window_pixels.h"
 #include "monitor/format.h"
 #include "shell/win32/polling_loop.h"
 

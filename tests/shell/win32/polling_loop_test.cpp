@@ -9,9 +9,9 @@
 #include <string>
 #include <thread>
 
-#include "fake_game.h"
+#include "common/win32/fake_game.h"
 #include "resource.h"
-#include "win_fixture.h"
+#include "common/win32/win_fixture.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// Sorting by a column and the rule for edited race numbers.
+// Sorting by a column and the header arrow that shows the sort.
 #pragma once
 #include <cstdint>
 
@@ -25,9 +25,6 @@ int CompareRaceCells(TableModel* table, int row1, int row2, intptr_t sortParam);
 // sets the header arrow. Returns false when the sort failed.
 bool SortByColumn(TableModel* table, int column);
 
-// Whether an edited row label is taken: one to three ASCII digits, no leading zero.
-// A null text (editing cancelled) is not taken.
-bool AcceptRaceLabel(const char16_t* text);
-
-// Longest label the in-place editor admits.
-constexpr int kRaceLabelLimit = 3;
+// Shows `arrow` (kHeaderSortUp, kHeaderSortDown or 0) in the header of `column` and takes it
+// off every other column; a column of -1 takes every arrow off.
+void SetSortArrow(TableModel* table, int arrow, int column);

@@ -10,11 +10,11 @@
 #include "monitor/monitor.h"
 #include "monitor/win32/status_bar_sink.h"
 #include "resource.h"
-#include "list_view_reading.h"
+#include "common/win32/list_view_reading.h"
 #include "shell/window_layout.h"
 #include "table/race_table.h"
 #include "table/win32/list_view_table.h"
-#include "win_fixture.h"
+#include "common/win32/win_fixture.h"
 
 namespace {
 
@@ -233,6 +233,13 @@ LONG FontHeightOf(HWND control) {
   return font.lfHeight;
 }
 
+// The bitmaps that hold an image list's pictures: alive as long as the list is.
+static std::vector<HGDIOBJ> BitmapsOf(HIMAGELIST images) {
+  IMAGEINFO info{};
+  if (!images || !ImageList_GetImageInfo(images, 0, &info)) return {};
+  return {info.hbmImage, info.hbmMask};
+}
+
 // Moving to a monitor of another density scales what creation scales for the start-up one:
 // part edges, gauges, fonts and row icons, and the columns are fitted again in the new font.
 // Back at the start-up density everything is as it was created, with the stock font.
@@ -244,9 +251,12 @@ TEST_F(MainWindow, DpiChangeRescalesPartsGaugesFontsAndColumns) {
   SetRaceCell(&RaceTableView, 1, u"Race Time", u"1:02.345");
   SetRaceCell(&RaceTableView, 1, u"Wheel Slip", u"7 %");
   HFONT stock = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-  const DWORD gdiAtStart = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
 
+  // Freed objects are seen by their type after release (0: no such object), which Wine
+  // answers as Windows does; it counts no process's GDI objects.
   HFONT scaledBefore = nullptr;
+  HIMAGELIST imagesBefore = nullptr;
+  std::vector<HGDIOBJ> bitmapsBefore;
   const struct { int dpi; RECT suggested; } steps[] = {
       {144, {40, 30, 1540, 780}}, {96, {20, 20, 1220, 520}}, {120, {30, 30, 1530, 655}},
       {168, {30, 30, 1530, 655}}, {96, {10, 10, 1410, 510}}};
@@ -281,6 +291,15 @@ TEST_F(MainWindow, DpiChangeRescalesPartsGaugesFontsAndColumns) {
 
     HIMAGELIST images = reinterpret_cast<HIMAGELIST>(SendMessageW(RaceTable, LVM_GETIMAGELIST, LVSIL_SMALL, 0));
     ASSERT_NE(images, nullptr);
+    // The row icons of the step before are freed once replaced.
+    const std::vector<HGDIOBJ> bitmaps = BitmapsOf(images);
+    ASSERT_EQ(bitmaps.size(), 2u);
+    for (HGDIOBJ bitmap : bitmaps) EXPECT_EQ(GetObjectType(bitmap), DWORD(OBJ_BITMAP));
+    if (imagesBefore && imagesBefore != images) {
+      for (HGDIOBJ bitmap : bitmapsBefore) EXPECT_EQ(GetObjectType(bitmap), 0u) << "the row icons of the step before";
+    }
+    imagesBefore = images;
+    bitmapsBefore = bitmaps;
     int cx = 0, cy = 0;
     ImageList_GetIconSize(images, &cx, &cy);
     EXPECT_EQ(cx, RowIconSize(MulDiv(GetSystemMetrics(SM_CXSMICON), step.dpi, 96)));
@@ -297,16 +316,15 @@ TEST_F(MainWindow, DpiChangeRescalesPartsGaugesFontsAndColumns) {
     EXPECT_EQ(WidthOf(RaceTable, 3), ReferenceWidthOf(RaceTable, 3)) << "after a wider cell";
   }
   EXPECT_EQ(ScreenDpi, 96) << "the start-up density stays the reference";
-  // Wine answers 0 for the count (there the freed handles above carry the check).
-  if (gdiAtStart > 0) {
-    EXPECT_EQ(GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS), gdiAtStart);
-  }
 
   // Closed at another density: the scaled font goes with the window.
   RECT suggested{40, 30, 1540, 780};
   SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
   HFONT scaled = reinterpret_cast<HFONT>(SendMessageW(RaceTable, WM_GETFONT, 0, 0));
   ASSERT_NE(scaled, stock);
+  const std::vector<HGDIOBJ> rowIcons =
+      BitmapsOf(reinterpret_cast<HIMAGELIST>(SendMessageW(RaceTable, LVM_GETIMAGELIST, LVSIL_SMALL, 0)));
+  ASSERT_EQ(rowIcons.size(), 2u);
   // The pace part going and coming back keeps the density the window is at.
   for (int highlight : {0, 1}) {
     Settings.HighlightBestTimes = highlight;
@@ -316,9 +334,7 @@ TEST_F(MainWindow, DpiChangeRescalesPartsGaugesFontsAndColumns) {
   DestroyWindow(window);
   DrainMessages();
   EXPECT_EQ(GetObjectType(scaled), 0u);
-  if (gdiAtStart > 0) {
-    EXPECT_LT(GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS), gdiAtStart) << "the row icons went too";
-  }
+  for (HGDIOBJ bitmap : rowIcons) EXPECT_EQ(GetObjectType(bitmap), 0u) << "the row icons went too";
 }
 
 // At the start-up density, and with a density that cannot be used, the window only moves.

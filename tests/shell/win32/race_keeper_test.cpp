@@ -12,7 +12,7 @@
 
 #include "base/utf8.h"
 #include "table/win32/race_log_file.h"
-#include "win_fixture.h"
+#include "common/win32/win_fixture.h"
 
 namespace {
 

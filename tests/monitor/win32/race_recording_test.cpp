@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "list_view_reading.h"
-#include "race_window_fixture.h"
+#include "common/win32/list_view_reading.h"
+#include "common/win32/race_window_fixture.h"
 #include "monitor/format.h"
 #include "monitor/monitor.h"
 #include "monitor/race_stats.h"
@@ -16,7 +16,7 @@
 #include "table/race_table.h"
 #include "table/win32/list_view_table.h"
 #include "telemetry/telemetry_block.h"
-#include "win_fixture.h"
+#include "common/win32/win_fixture.h"
 
 namespace {
 
@@ -148,7 +148,7 @@ TEST_F(RecordingInMainWindow, NoTitleIsDrawnCutAfterAnyFit) {
   ASSERT_EQ(ColumnsOf(RaceTable), 29);
   for (int column = 0; column < ColumnsOf(RaceTable); ++column)
     SendMessageW(RaceTable, LVM_SETCOLUMNWIDTH, column, MAKELPARAM(5, 0));
-  RunCommand(window, IDM_AUTOFIT);
+  RunCommand({window, RaceTable}, IDM_AUTOFIT);
   expectFitted("after Autofit Column Widths");
 }
 

@@ -6,7 +6,8 @@
 
 #include <string>
 
-#include "../common/settings_key.h"
+#include "common/settings_key.h"
+#include "common/win32/throwaway_prefix.h"
 #include "base/settings_values.h"
 #include "monitor/monitor.h"
 #include "monitor/race_stats.h"
@@ -16,7 +17,7 @@
 #include "shell/win32/race_keeper.h"
 #include "table/export.h"
 #include "table/race_table.h"
-#include "table/sort_edit.h"
+#include "table/table_state.h"
 #include "table/win32/file_work.h"
 
 // Lapscope's own folder (the race store, the race log) for the test under way: a new one for
