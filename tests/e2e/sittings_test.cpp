@@ -370,12 +370,9 @@ TEST_F(SittingsE2E, SecondSittingRacesAgainstTheFirstsBestsAndTheStoreHoldsWhatT
 }
 
 // Two Lapscope windows watching the same game: each race is stored once and logged once, and
-// both tables show what the store holds.
-//
-// Switched off while the race keeper logs a race twice: a Lapscope that finds the store busy
-// (the other one writing the same race) hands the race's log line to the log at once, before
-// the store can tell it that the other Lapscope stored and logged that race. About one run in
-// five on a loaded machine shows a race's line twice in the log; the store holds it once.
+// both tables show what the store holds. (A Lapscope that found the store busy while the other
+// one wrote the same race once logged it as well: a line now waits with its race until the
+// store has answered.)
 TEST_F(SittingsE2E, TwoInstancesStoreAndLogEachRaceOnce) {
   const TestMap map = MakeTestMap("Twins");
   Instance one, two;
