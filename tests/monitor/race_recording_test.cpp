@@ -18,7 +18,7 @@ using Strings = std::vector<std::string>;
 // A clock that always tells the same moment and counts how often it was asked.
 class FixedClock : public Clock {
  public:
-  LocalTime now{2023, 3, 26, 7, 5, 9};
+  LocalTime now{2023, 3, 26, 7, 5, 9, 0, 0};
   int readings = 0;
   LocalTime Now() override {
     ++readings;
@@ -124,7 +124,7 @@ TEST_F(RecordingTest, EveryColumnInItsOrder) {
 
 TEST_F(RecordingTest, DateAndTimeAloneStillReadTheClockOnce) {
   Settings.Columns = kColumnTime | kColumnDate;
-  clock.now = LocalTime{987, 12, 31, 23, 59, 59};
+  clock.now = LocalTime{987, 12, 31, 23, 59, 59, 0, 0};
   Start();
   EXPECT_EQ(table.Titles(), (Strings{"Race", "Date", "Time"}));
   EXPECT_EQ(table.Cells(0), (Strings{"1", "987-12-31", "23:59:59"}));
