@@ -31,18 +31,6 @@
 
 namespace {
 
-// A small generator of its own, so that a seed gives the same run everywhere.
-struct Random {
-  uint32_t state;
-  uint32_t Next() {
-    state ^= state << 13;
-    state ^= state >> 17;
-    state ^= state << 5;
-    return state;
-  }
-  int Below(int n) { return int(Next() % uint32_t(n)); }
-};
-
 // The rounds take turns on two maps with different checkpoint counts, hence two log files
 // with different titles.
 struct CrashMap {
@@ -265,7 +253,7 @@ class CrashRun {
   std::string CheckLogFiles();
   void KillPlayer();
 
-  Random random_;
+  e2e::Random random_;
   std::wstring dataFolder_;
   std::wstring work_;
   int nextRace_ = 1;

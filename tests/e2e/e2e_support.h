@@ -7,10 +7,23 @@
 #include "common/settings_key.h"
 
 #include <functional>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace e2e {
+
+// A small generator of its own, so that a seed gives the same run everywhere.
+struct Random {
+  uint32_t state;
+  uint32_t Next() {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    return state;
+  }
+  int Below(int n) { return int(Next() % uint32_t(n)); }
+};
 
 // The Windows build folder from LAPSCOPE_BIN (a Linux path under Wine becomes Z:\...).
 std::wstring BinDir();

@@ -14,18 +14,6 @@ namespace e2e {
 
 namespace {
 
-// A small generator of its own, so that a seed gives the same scenario everywhere.
-struct Random {
-  uint32_t state;
-  uint32_t Next() {
-    state ^= state << 13;
-    state ^= state >> 17;
-    state ^= state << 5;
-    return state;
-  }
-  int Below(int n) { return int(Next() % uint32_t(n)); }
-};
-
 // A race time as the table shows it, worked out here on its own: m:ss.mmm below an hour.
 std::wstring RaceTimeText(int ms) {
   wchar_t text[32];
