@@ -8,9 +8,14 @@
 //         finish and a new race every 32 seconds). Each program's turn is a whole race, the
 //         second it sees from the start line: its first race, which also makes the table's
 //         columns, is measured and printed apart. So every turn does the same work.
-// Each figure is the process's CPU plus its wineserver's, read from the Linux processes'
-// schedstat (nanoseconds; the times that Wine reports itself come in 10 ms ticks). The X
-// server's CPU, which the drawing also costs, is shown beside them.
+// Every program gets the same start: its window is found, placed at the same position and
+// size, and left to settle for 2 s before its turn. Lapscope starts each time from no stored
+// settings but those of its run (kLapscopeRuns).
+// Each figure is the process's CPU, its wineserver's and the X server's, read from the Linux
+// processes' schedstat (nanoseconds; the times that Wine reports itself come in 10 ms ticks).
+// The X server belongs in the figure: only Lapscope draws, and the drawing is done there.
+// A program's ratio is taken against the reader's turn of the same round, and the report
+// gives the median of the rounds' ratios.
 // Usage: cpu_bench [SECONDS [ROUNDS [LAPSCOPE.EXE [OTHER.EXE]]]]   (default 20 s an idle turn,
 //        3 rounds, the Lapscope.exe beside this program; OTHER.EXE, another build to compare
 //        with, takes a turn of its own in every round)
@@ -38,6 +43,7 @@
 
 namespace {
 
+const wchar_t* const kReaderClass = L"LapscopeBenchReader";
 constexpr uint32_t kSuspendPeriod = 5;
 constexpr int kUpdatesPerSecond = 100;
 constexpr uint32_t kStepsPerRace = 3200;  // 32 s: 0.5 s on the line, 30 s racing, 1.5 s finished
@@ -48,10 +54,28 @@ uint32_t TimerPeriod() {
   return ClampSuspendPeriod(kSuspendPeriod, caps.wPeriodMin, caps.wPeriodMax);
 }
 
+// Every program's main window is placed here before its turn, the reader's as Lapscope's.
+constexpr int kWindowX = 0, kWindowY = 0, kWindowWidth = 1200, kWindowHeight = 750;
+
 // ---- The minimal windowed reader -------------------------------------------------------
 
+HWND ReaderList = nullptr, ReaderStatus = nullptr;
+
 LRESULT CALLBACK ReaderProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_DESTROY) PostQuitMessage(0);
+  switch (message) {
+    case WM_SIZE: {
+      // The list view above the status bar, as in Lapscope's window.
+      SendMessageW(ReaderStatus, WM_SIZE, 0, 0);
+      RECT status{}, client{};
+      GetWindowRect(ReaderStatus, &status);
+      GetClientRect(window, &client);
+      MoveWindow(ReaderList, 0, 0, client.right, client.bottom - (status.bottom - status.top), TRUE);
+      return 0;
+    }
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return 0;
+  }
   return DefWindowProcW(window, message, wParam, lParam);
 }
 
@@ -62,17 +86,19 @@ int RunReader() {
   windowClass.lpfnWndProc = ReaderProc;
   windowClass.hInstance = GetModuleHandleW(nullptr);
   windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-  windowClass.lpszClassName = L"LapscopeBenchReader";
+  windowClass.lpszClassName = kReaderClass;
   RegisterClassW(&windowClass);
-  HWND main = CreateWindowExW(0, windowClass.lpszClassName, L"reader", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 1000,
-                              600, nullptr, nullptr, windowClass.hInstance, nullptr);
-  CreateWindowExW(0, WC_LISTVIEWW, L"", WS_CHILD | WS_VISIBLE | LVS_REPORT, 0, 0, 1000, 550, main, nullptr,
-                  windowClass.hInstance, nullptr);
-  HWND status = CreateWindowExW(0, STATUSCLASSNAMEW, L"", WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP, 0, 0, 0, 0, main,
-                                nullptr, windowClass.hInstance, nullptr);
+  HWND main = CreateWindowExW(0, windowClass.lpszClassName, L"reader", WS_OVERLAPPEDWINDOW, kWindowX, kWindowY,
+                              kWindowWidth, kWindowHeight, nullptr, nullptr, windowClass.hInstance, nullptr);
+  ReaderList = CreateWindowExW(0, WC_LISTVIEWW, L"", WS_CHILD | WS_VISIBLE | LVS_REPORT, 0, 0, 0, 0, main, nullptr,
+                               windowClass.hInstance, nullptr);
+  ReaderStatus = CreateWindowExW(0, STATUSCLASSNAMEW, L"", WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP, 0, 0, 0, 0, main,
+                                 nullptr, windowClass.hInstance, nullptr);
   int edges[15];
   for (int i = 0; i < 15; ++i) edges[i] = i < 14 ? 80 * (i + 1) : -1;
-  SendMessageW(status, SB_SETPARTS, 15, reinterpret_cast<LPARAM>(edges));
+  SendMessageW(ReaderStatus, SB_SETPARTS, 15, reinterpret_cast<LPARAM>(edges));
+  SendMessageW(main, WM_SIZE, 0, 0);
+  ShowWindow(main, SW_SHOW);
 
   const uint32_t period = TimerPeriod();
   timeBeginPeriod(period);
@@ -159,8 +185,11 @@ struct Turn {
   double process = -1, server = -1, x = -1;  // CPU seconds over the turn; -1 unreadable
   double seconds = 0;
   uint32_t updates = 0;
-  double Total() const { return process < 0 || server < 0 ? -1 : process + server; }
+  // The program's whole cost: its process, its wineserver and the X server that draws for it.
+  double Total() const { return process < 0 || server < 0 || x < 0 ? -1 : process + server + x; }
   double Percent() const { return 100.0 * Total() / seconds; }
+  // The same without the X server, as this benchmark reported it until 2026-12-17.
+  double PercentWithoutX() const { return 100.0 * (process + server) / seconds; }
 };
 
 std::wstring ServerProcess, XProcess;
@@ -257,8 +286,10 @@ void StartTheRace() {
   while (Control == kGo) Sleep(1);
 }
 
-// A started program's turn, after 2 s of settling. `firstRace` receives its first race while racing.
-Turn MeasureTurn(const std::string& program, const std::string& argument, int seconds, Turn& firstRace) {
+// A started program's turn: its window placed like every other's, 2 s of settling, then the
+// measurement. `firstRace` receives its first race while racing.
+Turn MeasureTurn(HWND main, const std::string& program, const std::string& argument, int seconds, Turn& firstRace) {
+  SetWindowPos(main, nullptr, kWindowX, kWindowY, kWindowWidth, kWindowHeight, SWP_NOZORDER | SWP_NOACTIVATE);
   Sleep(2000);
   if (!Racing) return Measure(program, argument, seconds);
   const int raceSeconds = int(kStepsPerRace) / kUpdatesPerSecond;
@@ -268,13 +299,40 @@ Turn MeasureTurn(const std::string& program, const std::string& argument, int se
   return Measure(program, argument, raceSeconds);
 }
 
-Turn MeasureLapscope(const std::wstring& exe, int seconds, Turn& firstRace) {
+// A stored setting written before Lapscope starts.
+struct StoredValue {
+  const wchar_t* name;
+  DWORD value;
+};
+
+// One program of a round: a Lapscope.exe with the settings it starts with, or the reader.
+struct Program {
+  std::string label;
+  std::wstring exe;                  // empty for the minimal reader
+  std::vector<StoredValue> settings;  // Lapscope's, written after the stored ones are removed
+};
+
+// The ways Lapscope is run beside the reader. A feature that changes what Lapscope costs
+// behind a setting adds a run here with that setting, e.g. {"Lapscope, X on", {{L"X", 1}}}.
+struct LapscopeRun {
+  const char* label;
+  std::vector<StoredValue> settings;
+};
+const LapscopeRun kLapscopeRuns[] = {
+    {"Lapscope", {}},
+};
+
+Turn MeasureLapscope(const Program& program, int seconds, Turn& firstRace) {
+  // Every start from the same stored settings: none but the run's own. The window's placement,
+  // which Lapscope stores at its end, is set again by MeasureTurn anyway.
+  DeleteSettingsKey();
+  for (const StoredValue& setting : program.settings) WriteSetting(setting.name, setting.value);
   PROCESS_INFORMATION info{};
   if (Racing) WaitOnTheLine();
-  if (!Start(exe, L"", info)) return Turn{};
+  if (!Start(program.exe, L"", info)) return Turn{};
   HWND main = e2e::WaitForMainWindow(info.dwProcessId);
-  const std::wstring name = exe.substr(exe.find_last_of(L"\\/") + 1);
-  const Turn turn = main ? MeasureTurn(Narrow(name), "", seconds, firstRace) : Turn{};
+  const std::wstring name = program.exe.substr(program.exe.find_last_of(L"\\/") + 1);
+  const Turn turn = main ? MeasureTurn(main, Narrow(name), "", seconds, firstRace) : Turn{};
   Stop(info, main);
   return turn;
 }
@@ -285,7 +343,8 @@ Turn MeasureReader(int seconds, Turn& firstRace) {
   GetModuleFileNameW(nullptr, self, MAX_PATH);
   if (Racing) WaitOnTheLine();
   if (!Start(self, L"--reader", info)) return Turn{};
-  const Turn turn = MeasureTurn("cpu_bench.exe", "--reader", seconds, firstRace);
+  HWND main = e2e::WaitForTopWindow(info.dwProcessId, kReaderClass, nullptr, 30000);
+  const Turn turn = main ? MeasureTurn(main, "cpu_bench.exe", "--reader", seconds, firstRace) : Turn{};
   TerminateProcess(info.hProcess, 0);
   Stop(info, nullptr);
   return turn;
@@ -376,80 +435,75 @@ double Median(std::vector<double> values) {
 
 void PrintTurn(const char* who, const Turn& t) {
   if (t.Total() < 0) {
-    std::printf("    %-8s not measured\n", who);
+    std::printf("    %-10s not measured\n", who);
     return;
   }
-  std::printf("    %-8s %6.2f %% of a core (process %.2f %% + wineserver %.2f %%)", who, t.Percent(),
-              100 * t.process / t.seconds, 100 * t.server / t.seconds);
-  if (t.x >= 0) std::printf(", X server %.2f %%", 100 * t.x / t.seconds);
+  std::printf("    %-10s %6.2f %% of a core (process %.2f %% + wineserver %.2f %% + X server %.2f %%)", who,
+              t.Percent(), 100 * t.process / t.seconds, 100 * t.server / t.seconds, 100 * t.x / t.seconds);
   if (t.updates) std::printf(", %u updates, %.0f us an update", t.updates, 1e6 * t.Total() / t.updates);
   std::printf("\n");
 }
 
-// One program's figures over the rounds.
+// One program's figures over the rounds; the ratios are each against the reader's turn of
+// the same round.
 struct Series {
-  std::vector<double> percent, ratio, perUpdate;
+  std::vector<double> percent, ratio, ratioWithoutX, perUpdate;
 };
 
-void AddFigures(Series& series, const Turn& t) {
+void Add(Series& series, const Turn& t, const Turn& reader) {
+  if (t.Total() < 0) return;
   series.percent.push_back(t.Percent());
   if (t.updates) series.perUpdate.push_back(1e6 * t.Total() / t.updates);
-}
-
-void Add(Series& series, const Turn& t, const Turn& reader) {
-  if (t.Total() < 0 || reader.Total() <= 0) return;
-  AddFigures(series, t);
+  if (&t == &reader || reader.Total() <= 0) return;
   series.ratio.push_back(t.Percent() / reader.Percent());
+  series.ratioWithoutX.push_back(t.PercentWithoutX() / reader.PercentWithoutX());
 }
 
-void AddReader(Series& series, const Turn& t) {
-  if (t.Total() > 0) AddFigures(series, t);
+std::string Listed(const std::vector<double>& values) {
+  std::string text;
+  char figure[32];
+  for (double value : values) {
+    std::snprintf(figure, sizeof figure, "%s%.2f", text.empty() ? "" : " ", value);
+    text += figure;
+  }
+  return text;
 }
 
-void PrintSeries(const char* who, const Series& s, const Series& reader, double target) {
-  if (s.percent.empty()) return;
-  std::printf("  median %-8s %.2f %%, reader %.2f %%: ratio %.2f (median of the rounds' ratios %.2f; target <= %.1f)\n",
-              who, Median(s.percent), Median(reader.percent), Median(s.percent) / Median(reader.percent),
-              Median(s.ratio), target);
+void PrintSeries(const std::string& who, const Series& s, const Series& reader, double target) {
+  if (s.ratio.empty()) return;
+  std::printf("  %-10s ratio %.2f, the median of the rounds' ratios (%s; target <= %.1f); without the X server %.2f\n",
+              who.c_str(), Median(s.ratio), Listed(s.ratio).c_str(), target, Median(s.ratioWithoutX));
+  std::printf("  %-10s median %.2f %% of a core, reader %.2f %%", "", Median(s.percent), Median(reader.percent));
   if (!s.perUpdate.empty() && !reader.perUpdate.empty())
-    std::printf("    per update: %.0f us, reader %.0f us, its own work %.0f us\n", Median(s.perUpdate),
-                Median(reader.perUpdate), Median(s.perUpdate) - Median(reader.perUpdate));
+    std::printf("; per update %.0f us, reader %.0f us", Median(s.perUpdate), Median(reader.perUpdate));
+  std::printf("\n");
 }
 
 // The programs take turns in a round, each round starting one place further on, so that
 // every program has every place as often as the others (the first turn of a round came out
 // the dearer, whichever program had it).
-void Compare(const char* mode, const std::wstring& lapscope, const std::wstring& other, int seconds, int rounds,
-             double target) {
+void Compare(const char* mode, const std::vector<Program>& programs, int seconds, int rounds, double target) {
   std::printf("%s:\n", mode);
-  enum Program { kLapscope, kReader, kOther };
-  const int programs = other.empty() ? 2 : 3;
-  Series a, b, o, firstA, firstB, firstO;
+  const size_t count = programs.size(), reader = count - 1;  // the reader comes last in the list
+  std::vector<Series> turns(count), firsts(count);
   for (int round = 1; round <= rounds; ++round) {
     std::printf("  round %d\n", round);
-    Turn turns[3], firsts[3];
-    for (int place = 0; place < programs; ++place) {
-      const int program = (round - 1 + place) % programs;
-      if (program == kReader) {
-        turns[program] = MeasureReader(seconds, firsts[program]);
-      } else {
-        turns[program] = MeasureLapscope(program == kLapscope ? lapscope : other, seconds, firsts[program]);
-      }
-      PrintTurn(program == kLapscope ? "Lapscope" : program == kReader ? "reader" : "other", turns[program]);
+    std::vector<Turn> turn(count), first(count);
+    for (size_t place = 0; place < count; ++place) {
+      const size_t p = (size_t(round) - 1 + place) % count;
+      turn[p] = programs[p].exe.empty() ? MeasureReader(seconds, first[p])
+                                        : MeasureLapscope(programs[p], seconds, first[p]);
+      PrintTurn(programs[p].label.c_str(), turn[p]);
     }
-    Add(a, turns[kLapscope], turns[kReader]);
-    Add(o, turns[kOther], turns[kReader]);
-    AddReader(b, turns[kReader]);
-    Add(firstA, firsts[kLapscope], firsts[kReader]);
-    Add(firstO, firsts[kOther], firsts[kReader]);
-    AddReader(firstB, firsts[kReader]);
+    for (size_t p = 0; p < count; ++p) {
+      Add(turns[p], turn[p], turn[reader]);
+      Add(firsts[p], first[p], first[reader]);
+    }
   }
-  PrintSeries("Lapscope", a, b, target);
-  PrintSeries("other", o, b, target);
+  for (size_t p = 0; p < reader; ++p) PrintSeries(programs[p].label, turns[p], turns[reader], target);
   if (!Racing) return;
   std::printf("  the first race (it makes the table's columns):\n");
-  PrintSeries("Lapscope", firstA, firstB, target);
-  PrintSeries("other", firstO, firstB, target);
+  for (size_t p = 0; p < reader; ++p) PrintSeries(programs[p].label, firsts[p], firsts[reader], target);
 }
 
 }  // namespace
@@ -463,7 +517,6 @@ int wmain(int argc, wchar_t** argv) {
     std::fprintf(stderr, "usage: cpu_bench [SECONDS [ROUNDS [LAPSCOPE.EXE [OTHER.EXE]]]] | --race SECONDS\n");
     return 2;
   }
-  const std::wstring other = argc > 4 ? argv[4] : L"";
   std::wstring lapscope;
   if (argc > 3) {
     lapscope = argv[3];
@@ -473,6 +526,10 @@ int wmain(int argc, wchar_t** argv) {
     lapscope = self;
     lapscope = lapscope.substr(0, lapscope.find_last_of(L"\\/") + 1) + L"Lapscope.exe";
   }
+  std::vector<Program> programs;
+  for (const LapscopeRun& run : kLapscopeRuns) programs.push_back({run.label, lapscope, run.settings});
+  if (argc > 4) programs.push_back({"other", argv[4], {}});
+  programs.push_back({"reader", L"", {}});
 
   HANDLE mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kTelemetryMappingSize,
                                       kTelemetryMappingName);
@@ -492,20 +549,22 @@ int wmain(int argc, wchar_t** argv) {
   }
   FindSharedProcesses();
   if (ServerProcess.empty()) std::fprintf(stderr, "cpu_bench: the wineserver's CPU cannot be read\n");
-  std::printf("CPU in idle turns of %d s and busy turns of a race, %d rounds, SuspendPeriod %u ms; each figure is the process plus its "
-              "wineserver (Linux schedstat)\n",
-              seconds, rounds, unsigned(TimerPeriod()));
+  if (LinuxCpuSeconds(XProcess) < 0)
+    std::fprintf(stderr, "cpu_bench: the X server's CPU cannot be read (run it with scripts/wine-run.sh)\n");
+  std::printf("CPU in idle turns of %d s and busy turns of a race, %d rounds, SuspendPeriod %u ms, windows of %dx%d; each "
+              "figure is the process, its wineserver and the X server (Linux schedstat)\n",
+              seconds, rounds, unsigned(TimerPeriod()), kWindowWidth, kWindowHeight);
 
   Publish(view, RaceBlock(1, 1000));
   Published = 0;
   std::printf("the prefix was quiet after %d s\n", WaitForAQuietPrefix());
-  Compare("idle, attached to a block that never changes", lapscope, other, seconds, rounds, 1.2);
+  Compare("idle, attached to a block that never changes", programs, seconds, rounds, 1.2);
 
   std::atomic<bool> stop{false};
   std::thread writer([&] { PublishRace(view, stop); });
   Racing = true;
-  Compare("busy, a race published 100 times a second: each turn the second whole race", lapscope, other, seconds,
-          rounds, 2.0);
+  Compare("busy, a race published 100 times a second: each turn the second whole race", programs, seconds, rounds,
+          2.0);
   stop = true;
   writer.join();
   UnmapViewOfFile(view);

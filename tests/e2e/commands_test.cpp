@@ -57,7 +57,7 @@ class CommandsE2E : public ::testing::Test {
     EXPECT_TRUE(WaitUntil([&] {
       std::wstring last;
       return Rows() == rows + 1 && reader->CellText(window.raceTable, rows, Columns() - 1, last) && last == L"22 %";
-    }, 10000));
+    }, 20000)) << "a new row whose last cell reads 22 %, after " << rows << " rows";
   }
   int Rows() { return reader->RowCount(window.raceTable); }
   int Columns() { return reader->ColumnCount(window.raceTable); }

@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -198,6 +199,36 @@ bool StartLapscope(Process& lapscope, const wchar_t* program) { return lapscope.
 
 bool StartPlayer(Process& player, const std::wstring& arguments) {
   return player.Start(BinDir() + L"lapscope-player.exe", arguments);
+}
+
+long PlayStoppingAtEchoes(const std::wstring& scenario, const std::wstring& options,
+                          const std::function<void(const std::string& echo)>& atStop) {
+  const std::string text = ReadWholeFile(ScenarioDir() + scenario);
+  const std::wstring folder = TempDir();
+  std::string stopping;
+  int stops = 0;
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = std::min(text.find('\n', at), text.size());
+    const std::string line = text.substr(at, end - at);
+    stopping += line + "\n";
+    at = end + 1;
+    const size_t first = line.find_first_not_of(" \t");
+    const std::string command =
+        first == std::string::npos ? "" : line.substr(first, line.find_first_of(" \t\r", first) - first);
+    if (_stricmp(command.c_str(), "echo") == 0) stopping += "wait-for stop-" + std::to_string(stops++) + "\n";
+  }
+  if (text.empty() || !WriteTextFile(folder + L"stopping.scn", stopping)) return -1;
+  Process player;
+  HANDLE output = nullptr;
+  if (!player.StartWithOutput(BinDir() + L"lapscope-player.exe", options + L" stopping.scn", folder, output))
+    return -1;
+  std::string echo;
+  for (int stop = 0; ReadLine(output, echo); ++stop) {
+    atStop(echo);
+    TouchFile(folder + L"stop-" + std::to_wstring(stop));
+  }
+  CloseHandle(output);
+  return player.WaitForExit(60000);
 }
 
 namespace {

@@ -82,6 +82,14 @@ bool StartLapscope(Process& lapscope, const wchar_t* program = L"Lapscope.exe");
 // Starts lapscope-player.exe with `arguments` (e.g. L"--hold Z:\\...\\scenario.scn").
 bool StartPlayer(Process& player, const std::wstring& arguments);
 
+// Plays a bundled scenario (a file of ScenarioDir() that names no other file) with the
+// player's `options`, stopping at each of its `echo` lines: a copy of it in a fresh folder
+// waits there (`wait-for`) until `atStop`, given the echoed text, has returned. So a test
+// looks at the program at a known point of the scenario instead of racing the player past
+// it. The player's exit code; -1 when it did not start or end.
+long PlayStoppingAtEchoes(const std::wstring& scenario, const std::wstring& options,
+                          const std::function<void(const std::string& echo)>& atStop);
+
 // The program's main window (class "LAPSCOPE") of a process once it is shown with its
 // controls, waiting up to `timeoutMs`.
 HWND WaitForMainWindow(DWORD processId, DWORD timeoutMs = 30000);

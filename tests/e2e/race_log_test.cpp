@@ -103,34 +103,29 @@ class RaceLogE2E : public ::testing::Test {
   }
   void TearDown() override { DeleteSettingsKey(); }
 
-  // Plays a scenario and, while it plays, notes every finished row, in the order they appear.
-  void PlayAndWatch(const std::wstring& arguments) {
-    Process player;
-    ASSERT_TRUE(player.Start(BinDir() + L"lapscope-player.exe", L"--once " + arguments, ScenarioDir()));
-    const auto look = [&] {
-      // The map name before and after the table is read: a change of map in between (which
-      // empties the table) leaves this look out.
+  // Plays a bundled scenario and notes every finished row the table shows, in order. The
+  // player stops at each of the scenario's `echo` lines (before a change of map, say) and the
+  // table is read there and at the end, once it shows `finished[k]` rows, all finished.
+  void PlayAndWatch(const std::wstring& scenario, const std::vector<size_t>& finished) {
+    size_t stop = 0;
+    const auto look = [&](const std::string& where) {
+      ASSERT_LT(stop, finished.size()) << "the player stopped more often than planned, at " << where;
+      Row titles;
+      std::vector<Row> rows;
+      const size_t count = finished[stop++];
+      ASSERT_TRUE(WaitForFinishedRows(*reader, window.raceTable, count, titles, rows))
+          << "at " << where << " the table did not show " << count << " finished rows: titles "
+          << ::testing::PrintToString(titles) << ", rows " << ::testing::PrintToString(rows);
       const std::wstring map = CurrentMap();
-      const Row titles = reader->ColumnTitles(window.raceTable);
-      const std::vector<Row> rows = reader->Cells(window.raceTable);
-      if (CurrentMap() != map) return;
       for (const Row& row : rows) {
-        // Cell by cell, a row can be read while its summary is written; in these races every
-        // cell is written once, so a row without an empty cell is a finished one.
-        bool finished = !titles.empty() && titles.back() == L"Wheel Slip" && row.size() == titles.size();
-        for (const std::wstring& cell : row) finished = finished && !cell.empty();
-        if (!finished) continue;
         bool known = false;
         for (const SeenRace& race : seen) known = known || (race.cells == row && race.map == map);
         if (!known) seen.push_back({titles, row, map});
       }
     };
-    while (player.Running()) {
-      look();
-      Sleep(20);
-    }
-    look();
-    EXPECT_EQ(player.WaitForExit(60000), 0);
+    EXPECT_EQ(PlayStoppingAtEchoes(scenario, L"--once", [&](const std::string& echo) { look("\"" + echo + "\""); }), 0);
+    look("the end");
+    EXPECT_EQ(stop, finished.size());
   }
   void Launch() {
     ASSERT_TRUE(StartLapscope(lapscope));
@@ -156,16 +151,18 @@ TEST_F(RaceLogE2E, LogHoldsEveryFinishedRaceAsTheTableShowedIt) {
   ASSERT_NO_FATAL_FAILURE(Launch());
 
   // A clean race, then a restart (not logged) and a complete race.
-  PlayAndWatch(L"one-race.scn");
-  PlayAndWatch(L"restart.scn");
+  PlayAndWatch(L"one-race.scn", {1});
+  PlayAndWatch(L"restart.scn", {2});
   ASSERT_EQ(reader->RowCount(window.raceTable), 2);
   // Delete All empties the table; the next race is still logged, into the same file.
   DWORD_PTR ignored = 0;
   ASSERT_TRUE(SendMessageTimeoutW(window.main, WM_COMMAND, MAKEWPARAM(IDM_DELETE_ALL, 0), 0, SMTO_NORMAL, 5000, &ignored));
   ASSERT_TRUE(WaitUntil([&] { return reader->ColumnCount(window.raceTable) == 0; }));
-  PlayAndWatch(L"one-race.scn");
-  // Two more races, then a change of map that empties the table, and a race there.
-  PlayAndWatch(L"--speed 0.5 map-change.scn");
+  PlayAndWatch(L"one-race.scn", {1});
+  // Two more races, then a change of map that empties the table, and a race there: the
+  // player stops before the change ("two races on Test Track"), after the race ("done") and
+  // at its end.
+  PlayAndWatch(L"map-change.scn", {3, 1, 1});
   CloseWindowFromOutside(window.main);
   EXPECT_EQ(lapscope.WaitForExit(), 0);
 
@@ -221,7 +218,7 @@ TEST_F(RaceLogE2E, LogHoldsEveryFinishedRaceAsTheTableShowedIt) {
 TEST_F(RaceLogE2E, SwitchedOffTheLogStaysEmpty) {
   ASSERT_TRUE(WriteSetting(L"KeepRaceLog", 0));
   ASSERT_NO_FATAL_FAILURE(Launch());
-  PlayAndWatch(L"one-race.scn");
+  PlayAndWatch(L"one-race.scn", {1});
   ASSERT_EQ(seen.size(), 1u);
   CloseWindowFromOutside(window.main);
   EXPECT_EQ(lapscope.WaitForExit(), 0);

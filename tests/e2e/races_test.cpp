@@ -61,22 +61,23 @@ TEST_F(RacesE2E, RecordsRacesRestartsAndMapChanges) {
                      L"0:30.000", SpeedText(200), L"0",        L"0",        L"0",        L"0 %",      L"0 %"};
   ExpectTable(kTestTrackTitles, {race1, race2});
 
-  // Two more races on Test Track, then Second Track: a new table whose first race is 1.
-  // Slowed down, so that the four rows before the change stay long enough to be read.
-  Process player;
-  ASSERT_TRUE(player.Start(BinDir() + L"lapscope-player.exe", L"--once --speed 0.5 map-change.scn", ScenarioDir()));
+  // Two more races on Test Track, then Second Track: a new table whose first race is 1. The
+  // player stops before the change ("two races on Test Track") until the four rows are read.
   Row labels;
-  EXPECT_TRUE(WaitUntil([&] {
-    labels.clear();
-    const int rows = reader->RowCount(window.raceTable);
-    for (int r = 0; r < rows; ++r) {
-      std::wstring label;
-      reader->CellText(window.raceTable, r, 0, label);
-      labels.push_back(label);
-    }
-    return labels == Row{L"1", L"2", L"3", L"4"};
-  }, 30000)) << "the races before the map change";
-  EXPECT_EQ(player.WaitForExit(60000), 0);
+  const long played = PlayStoppingAtEchoes(L"map-change.scn", L"--once", [&](const std::string& echo) {
+    if (echo != "two races on Test Track") return;
+    EXPECT_TRUE(WaitUntil([&] {
+      labels.clear();
+      const int rows = reader->RowCount(window.raceTable);
+      for (int r = 0; r < rows; ++r) {
+        std::wstring label;
+        reader->CellText(window.raceTable, r, 0, label);
+        labels.push_back(label);
+      }
+      return labels == Row{L"1", L"2", L"3", L"4"};
+    }, 30000)) << "the races before the map change; the labels read " << ::testing::PrintToString(labels);
+  });
+  EXPECT_EQ(played, 0);
   ExpectTable({L"Race", L"Sector 1", L"CP 1", L"Sector 2", L"CP 2", L"Race Time", L"Top Speed", L"Rumbles",
                L"Gearchanges", L"Brakes Used", L"Fullspeed", L"Wheel Slip"},
               {{L"1", L"0:00.300", L"0:00.300", L"0:00.300", L"0:00.600", L"0:00.600", SpeedText(150), L"0", L"3", L"0",

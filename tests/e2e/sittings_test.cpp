@@ -224,17 +224,7 @@ class SittingsE2E : public ::testing::Test {
   // Waits until the table shows `count` finished rows (no empty cell) and returns them.
   static std::vector<Row> FinishedRows(Instance& lapscope, size_t count, Row& titles) {
     std::vector<Row> rows;
-    WaitUntil([&] {
-      titles = lapscope.reader->ColumnTitles(lapscope.window.raceTable);
-      rows = lapscope.reader->Cells(lapscope.window.raceTable);
-      if (rows.size() != count || titles.empty() || titles.back() != L"Wheel Slip") return false;
-      for (const Row& row : rows) {
-        if (row.size() != titles.size()) return false;
-        for (const std::wstring& cell : row)
-          if (cell.empty()) return false;
-      }
-      return true;
-    });
+    WaitForFinishedRows(*lapscope.reader, lapscope.window.raceTable, count, titles, rows);
     return rows;
   }
   static std::wstring Pace(Instance& lapscope) {

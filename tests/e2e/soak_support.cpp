@@ -14,6 +14,10 @@ namespace e2e {
 
 namespace {
 
+// How long the program may take to catch up with the player's publications at a pause and at
+// the end, on a machine that others load too; a table that is right returns at once.
+constexpr DWORD kCatchUpMs = 20000;
+
 // A race time as the table shows it, worked out here on its own: m:ss.mmm below an hour.
 std::wstring RaceTimeText(int ms) {
   wchar_t text[32];
@@ -255,9 +259,9 @@ SoakResult RunSoak(const SoakPlan& plan, int speed, int gapMs, const wchar_t* pr
     SoakSample& sample = result.samples.back();
     // The player holds its last publication while it waits here, but its pause can begin before the
     // program's next poll has taken that publication (the scenario's clock runs behind a loaded
-    // machine): give the program a moment before the table is judged.
+    // machine): the table is judged once it is the planned one, or after a generous wait.
     sample.plannedRows = int(pause->rows.size());
-    sample.sameTable = WaitUntil([&] { return reader.Cells(window.raceTable) == pause->rows; }, 5000);
+    sample.sameTable = WaitUntil([&] { return reader.Cells(window.raceTable) == pause->rows; }, kCatchUpMs);
     sample.rows = reader.RowCount(window.raceTable);
     sample.judgedAt = GetTickCount64();
     if (result.firstPauseDiffering < 0 && !sample.sameTable) result.firstPauseDiffering = int(next);
@@ -277,12 +281,12 @@ SoakResult RunSoak(const SoakPlan& plan, int speed, int gapMs, const wchar_t* pr
   if (result.failure.empty() && line != "done") result.failure = "the player ended early";
   if (player.WaitForExit(60000) != 0 && result.failure.empty()) result.failure = "the player failed";
 
-  // The table as the scenario leaves it; a moment for the last publication to arrive.
+  // The table as the scenario leaves it, once the program has taken the last publication.
   WaitUntil([&] {
     result.titles = reader.ColumnTitles(window.raceTable);
     result.rows = reader.Cells(window.raceTable);
     return result.titles == plan.titles && result.rows == plan.rows;
-  }, 5000);
+  }, kCatchUpMs);
   CloseHandle(process);
 
   CloseWindowFromOutside(main);

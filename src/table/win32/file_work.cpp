@@ -87,10 +87,16 @@ DWORD WriteWholeAt(HANDLE file, uint64_t offset, const std::string& bytes) {
   // One write for the whole buffer: it is in the file whole, or cut back out of it.
   DWORD error = ERROR_SUCCESS;
   DWORD wanted = DWORD(bytes.size());
-  if (SimulatedFileFault == FileFault::Write) wanted = 0;
-  if (SimulatedFileFault == FileFault::ShortWrite) wanted /= 2;
+  // A disk that fills up in the tests: the system writes the half that fits, then refuses the
+  // write (Write) or reports the bytes it wrote (ShortWrite).
+  if (SimulatedFileFault == FileFault::Write || SimulatedFileFault == FileFault::ShortWrite) wanted /= 2;
   DWORD written = 0;
-  if (wanted > 0 && !WriteFile(file, bytes.data(), wanted, &written, nullptr)) {
+  BOOL wrote = WriteFile(file, bytes.data(), wanted, &written, nullptr);
+  if (wrote && SimulatedFileFault == FileFault::Write) {
+    wrote = FALSE;
+    SetLastError(ERROR_DISK_FULL);
+  }
+  if (!wrote) {
     error = GetLastError() ? GetLastError() : DWORD(ERROR_WRITE_FAULT);
   } else if (written != bytes.size()) {
     error = ERROR_DISK_FULL;  // the system wrote what fitted

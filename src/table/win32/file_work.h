@@ -46,7 +46,8 @@ bool CutFileBack(HANDLE file, uint64_t size);
 // untouched. ERROR_SUCCESS or the system's error.
 DWORD ReplaceFileWithBytes(const wchar_t* path, const std::string& bytes);
 
-// Stand-ins for a full disk in the tests: a write fails outright, writes only part of its
-// bytes before the disk is full, or a file's closing fails after its bytes were written.
+// Stand-ins for a full disk in the tests: a write puts half its bytes in the file and then
+// fails, or reports only those bytes written, or a file's closing fails after its bytes were
+// written.
 enum class FileFault { None, Write, ShortWrite, Close };
 extern FileFault SimulatedFileFault;
