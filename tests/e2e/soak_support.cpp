@@ -34,6 +34,7 @@ struct PlanWriter {
   int mapIndex = 0;
   int pause = 0;
   size_t columns = 0;  // columns of the table so far: rows deleted keep theirs
+  bool stopAfterEachRace = false;
 
   void Line(const std::string& line) { plan.scenario += line + "\n"; }
   void Line(const char* format, int a, int b = 0) {
@@ -69,15 +70,20 @@ struct PlanWriter {
     ++plan.menuVisits;
   }
 
+  // The table so far as the list view shows it: rows deleted keep their columns.
+  std::vector<SoakRow> TableNow() const {
+    std::vector<SoakRow> rows = plan.rows;
+    for (SoakRow& row : rows) row.resize(columns);
+    return rows;
+  }
+
   void Pause(int races, bool toggle) {
     // A moment of game time before the pause; the check still waits for the program to catch up.
     Line("wait 20000");
     Line("echo pause %d", pause);
     Line("wait-for pause-%d", pause);
     ++pause;
-    std::vector<SoakRow> rows = plan.rows;
-    for (SoakRow& row : rows) row.resize(columns);
-    plan.pauses.push_back(SoakPause{races, toggle, rows});
+    plan.pauses.push_back(SoakPause{races, toggle, TableNow()});
     if (toggle) {
       plan.autoRemoveAtEnd = !plan.autoRemoveAtEnd;
       ++plan.toggles;
@@ -113,18 +119,24 @@ struct PlanWriter {
     if (!complete && plan.autoRemoveAtEnd) {
       --raceNumber;
       ++plan.removed;
-      return;
+    } else {
+      plan.rows.push_back(row);
     }
-    plan.rows.push_back(row);
+    if (stopAfterEachRace) {
+      plan.raceStops.push_back(TableNow());
+      Line("echo race %d", int(plan.raceStops.size()));
+      Line("wait-for race-%d", int(plan.raceStops.size()));
+    }
   }
 };
 
 }  // namespace
 
-SoakPlan MakeSoakPlan(int races, int pauseEvery, unsigned seed) {
+SoakPlan MakeSoakPlan(int races, int pauseEvery, unsigned seed, bool stopAfterEachRace) {
   SoakPlan plan;
   if (races < 6 || pauseEvery < 1) return plan;
   PlanWriter w{plan, Random{seed | 1}};
+  w.stopAfterEachRace = stopAfterEachRace;
   w.Line("# Generated: " + std::to_string(races) + " races, a pause every " + std::to_string(pauseEvery) + ".");
   w.Line("set InterfaceVersion 2");
   w.Line("set GameState Running");
@@ -250,6 +262,19 @@ SoakResult RunSoak(const SoakPlan& plan, int speed, int gapMs, const wchar_t* pr
   size_t next = 0;
   while (ReadLine(output, line)) {
     if (line == "done") break;
+    if (line.compare(0, 5, "race ") == 0) {
+      const size_t race = size_t(std::atoi(line.c_str() + 5));
+      if (race < 1 || race > plan.raceStops.size()) {
+        result.failure = "the player said \"" + line + "\"";
+        break;
+      }
+      const std::vector<SoakRow>& rows = plan.raceStops[race - 1];
+      if (!WaitUntil([&] { return reader.Cells(window.raceTable) == rows; }, kCatchUpMs) &&
+          result.firstRaceDiffering < 0)
+        result.firstRaceDiffering = int(race);
+      TouchFile(folder + L"race-" + std::to_wstring(race));
+      continue;
+    }
     const SoakPause* pause = next < plan.pauses.size() ? &plan.pauses[next] : nullptr;
     if (!pause || line != "pause " + std::to_string(next)) {
       result.failure = "the player said \"" + line + "\"";

@@ -24,6 +24,9 @@ struct SoakPause {
 struct SoakPlan {
   std::string scenario;  // the player's scenario, UTF-8
   std::vector<SoakPause> pauses;
+  // With stops after each race: the table's rows after race K (from 1) at raceStops[K - 1],
+  // where the player waits (at `wait-for race-K`) until the driver has seen them.
+  std::vector<std::vector<SoakRow>> raceStops;
   // The table the scenario leaves behind.
   SoakRow titles;
   std::vector<SoakRow> rows;
@@ -36,8 +39,11 @@ struct SoakPlan {
 // Auto-removal starts on. Every map has a fixed number of checkpoints (2 to 4, one lap);
 // a race either passes all of them or is restarted after 0 to all but one; map changes and
 // visits to the menus come between races, at least one of each, none in the last two pauses'
-// stretch; the last race is complete.
-SoakPlan MakeSoakPlan(int races, int pauseEvery, unsigned seed);
+// stretch; the last race is complete. With `stopAfterEachRace` the player also waits after
+// every race until the driver has seen the table the race leaves: the program then cannot
+// miss a race's last publication, whatever the machine's load (the long run leaves this off,
+// as it counts what a loaded program misses).
+SoakPlan MakeSoakPlan(int races, int pauseEvery, unsigned seed, bool stopAfterEachRace = false);
 
 struct SoakSample {
   int races = 0;
@@ -61,6 +67,7 @@ struct SoakResult {
   std::string failure;  // empty when the run went through
   std::vector<SoakSample> samples;
   int firstPauseDiffering = -1;  // the first pause at which the rows were not the plan's
+  int firstRaceDiffering = -1;   // the first race after whose stop the rows were not the plan's
   SoakRow titles;
   std::vector<SoakRow> rows;
   bool autoRemoveStored = false;  // "AutoDelete" as the program saved it at exit
@@ -69,8 +76,9 @@ struct SoakResult {
 };
 
 // Plays the plan through a fresh Lapscope.exe (the settings key removed first) with the
-// player at `speed` times the clock, each publication kept `gapMs`. The table is read when
-// the player is done; the program is then closed and its stored settings read back.
+// player at `speed` times the clock, each publication kept `gapMs`. At a pause and at a
+// race's stop the table is judged once it is the planned one, or after a generous wait
+// (`firstPauseDiffering`, `firstRaceDiffering`). The table is read when the player is done; the program is then closed and its stored settings read back.
 // `program` is the executable's name in the programs' folder.
 SoakResult RunSoak(const SoakPlan& plan, int speed = 100, int gapMs = 150, const wchar_t* program = L"Lapscope.exe");
 

@@ -20,7 +20,9 @@ constexpr SIZE_T kPrivateSlackBytes = 256 * 1024;
 constexpr int kGapMs = 150;
 
 TEST(SoakE2E, ThirtyRacesLeaveTheImpliedTableAndNoGrowth) {
-  const SoakPlan plan = MakeSoakPlan(30, 5, 2026);
+  // The player waits after each race until the program shows the table it leaves: a loaded
+  // machine may hold the program up, but it cannot make it miss a race's end.
+  const SoakPlan plan = MakeSoakPlan(30, 5, 2026, true);
   ASSERT_EQ(plan.pauses.size(), 7u);
   // The scenario exercises what it claims to, with auto-removal both ways in the last table.
   EXPECT_GE(plan.mapChanges, 1);
@@ -34,6 +36,7 @@ TEST(SoakE2E, ThirtyRacesLeaveTheImpliedTableAndNoGrowth) {
   std::string pauses;
   for (const SoakPause& pause : plan.pauses)
     pauses += std::to_string(pause.races) + (pause.toggleAutoRemove ? "t" : "") + ":" + std::to_string(pause.rows.size()) + " ";
+  EXPECT_EQ(result.firstRaceDiffering, -1) << "the first race after which the table was not the scenario's";
   EXPECT_EQ(result.firstPauseDiffering, -1) << "the first pause at which the table was not the scenario's; planned "
                                             << pauses << "\n" << SoakSampleTable(result.samples);
   EXPECT_EQ(result.titles, plan.titles);
