@@ -450,13 +450,14 @@ struct Series {
   std::vector<double> percent, ratio, ratioWithoutX, perUpdate;
 };
 
-void Add(Series& series, const Turn& t, const Turn& reader) {
+// A turn's figures, and its ratios when `reader` is the reader's turn of the same round.
+void Add(Series& series, const Turn& t, const Turn* reader) {
   if (t.Total() < 0) return;
   series.percent.push_back(t.Percent());
   if (t.updates) series.perUpdate.push_back(1e6 * t.Total() / t.updates);
-  if (&t == &reader || reader.Total() <= 0) return;
-  series.ratio.push_back(t.Percent() / reader.Percent());
-  series.ratioWithoutX.push_back(t.PercentWithoutX() / reader.PercentWithoutX());
+  if (!reader || reader->Total() <= 0) return;
+  series.ratio.push_back(t.Percent() / reader->Percent());
+  series.ratioWithoutX.push_back(t.PercentWithoutX() / reader->PercentWithoutX());
 }
 
 std::string Listed(const std::vector<double>& values) {
@@ -496,8 +497,8 @@ void Compare(const char* mode, const std::vector<Program>& programs, int seconds
       PrintTurn(programs[p].label.c_str(), turn[p]);
     }
     for (size_t p = 0; p < count; ++p) {
-      Add(turns[p], turn[p], turn[reader]);
-      Add(firsts[p], first[p], first[reader]);
+      Add(turns[p], turn[p], p == reader ? nullptr : &turn[reader]);
+      Add(firsts[p], first[p], p == reader ? nullptr : &first[reader]);
     }
   }
   for (size_t p = 0; p < reader; ++p) PrintSeries(programs[p].label, turns[p], turns[reader], target);
