@@ -7,7 +7,10 @@
 // published, where the program is storing that race and appending its log line.
 // Usage: crash_bench [KILLS [SEED]]   (default 50, 1); with CRASH_DEBUG set in the environment
 // it also lists, after each kill, every race that ended and whether it is stored.
-// Lapscope.exe and lapscope-player.exe are taken from this program's folder. It writes
+// Lapscope-watched.exe (or, without it, Lapscope.exe) and lapscope-player.exe are taken from
+// this program's folder. The watched build notes every publication it never saw
+// (bench/win32/missed_publications.cpp): a race that left no trace in the store is counted as
+// missed by the polling only when those notes show the program blind for the whole race. It writes
 // Lapscope's folder below %LOCALAPPDATA% and its registry key, so it runs only in a
 // throw-away Wine prefix made by scripts/wine-run.sh (scripts/crash.sh), and refuses to run
 // where that folder holds a race store already. Exit code 0 when no check failed.
@@ -47,6 +50,26 @@ constexpr int kGapMs = 50;
 constexpr int kFinishHoldMs = 120;
 // A race must be in the store once it ended this long before the kill.
 constexpr ULONGLONG kGraceMs = 1000;
+
+// The witness's notes (missed-publications.txt beside the watched program): when the loop saw
+// an update after others had come and gone, how many it missed, and how long it had been held
+// up at most between two copies before that update.
+struct Missed {
+  ULONGLONG tick;
+  unsigned count;
+  ULONGLONG heldMs;
+};
+
+std::vector<Missed> ReadMissed(const std::wstring& path) {
+  std::vector<Missed> missed;
+  if (FILE* file = _wfopen(path.c_str(), L"r")) {
+    unsigned long long tick = 0, held = 0;
+    unsigned count = 0;
+    while (std::fscanf(file, "%llu %u %llu", &tick, &count, &held) == 3) missed.push_back({tick, count, held});
+    std::fclose(file);
+  }
+  return missed;
+}
 
 // Race `number` (unique over the run) on map `map`: its checkpoint times, the last being the
 // race time, which is unique over the run and identifies the race in the store and the log.
@@ -223,8 +246,8 @@ DWORD WINAPI ReadRaceEnds(void* parameter) {
 
 class CrashRun {
  public:
-  CrashRun(unsigned seed, const std::wstring& dataFolder)
-      : random_{seed | 1}, dataFolder_(dataFolder), work_(e2e::TempDir()) {}
+  CrashRun(unsigned seed, const std::wstring& dataFolder, const wchar_t* program)
+      : random_{seed | 1}, dataFolder_(dataFolder), work_(e2e::TempDir()), program_(program) {}
 
   // Starts Lapscope and the round's player; the player publishes the round's map and waits.
   // Once the program shows the map (it opened the store and took up the log lines an earlier
@@ -242,6 +265,7 @@ class CrashRun {
   int linesChecked = 0;
   int linesMended = 0;
   int racesMissedByPolling = 0;  // required races the program recorded otherwise
+  int racesNeverSeen = 0;        // required races of which the program saw no publication (witness)
   int landings[kLandingCount] = {};
 
  private:
@@ -256,6 +280,7 @@ class CrashRun {
   e2e::Random random_;
   std::wstring dataFolder_;
   std::wstring work_;
+  const wchar_t* program_;
   int nextRace_ = 1;
   int firstRaceOfRound_ = 1;
   int mapOfRound_ = 0;
@@ -310,7 +335,7 @@ bool CrashRun::StartRound(int round, bool last) {
   }
 
   lapscope_.reset(new e2e::Process);
-  if (!e2e::StartLapscope(*lapscope_)) {
+  if (!e2e::StartLapscope(*lapscope_, program_)) {
     Fail(round, "Lapscope did not start");
     return false;
   }
@@ -511,7 +536,11 @@ void CrashRun::KillAndCheck(int round) {
     recordedOtherwise_ = incomplete + joined;
   }
 
-  // Every race that ended more than a second before the kill is there.
+  // Every race that ended more than a second before the kill is there. A race of which the
+  // program saw nothing at all leaves no trace: the witness tells whether its loop was held up
+  // over the whole race (its start was published at least `checkpoints` gaps before its end).
+  const std::vector<Missed> missed = ReadMissed(OwnFolder() + L"\\missed-publications.txt");
+  const int publications = kMaps[mapOfRound_].checkpoints + 1;
   for (const RaceEnd& end : ends) {
     if (end.tick + kGraceMs >= killedAt) continue;
     ++racesRequired;
@@ -520,11 +549,28 @@ void CrashRun::KillAndCheck(int round) {
       ++racesMissedByPolling;
       continue;
     }
+    const ULONGLONG raceStart = end.tick - ULONGLONG(kMaps[mapOfRound_].checkpoints * kGapMs);
+    std::string seen;
+    bool blind = false;
+    for (const Missed& m : missed) {
+      if (m.tick + 2000 < end.tick || m.tick > end.tick + 2000) continue;
+      seen += " [" + std::to_string(static_cast<long long>(m.tick) - static_cast<long long>(end.tick)) + " ms: " + std::to_string(m.count) +
+              " missed, held up to " + std::to_string(m.heldMs) + " ms]";
+      if (m.tick >= end.tick && m.tick - m.heldMs <= raceStart && m.count >= unsigned(publications)) blind = true;
+    }
+    if (blind) {
+      ++racesNeverSeen;
+      std::printf("  kill %d: race %d was never seen by the program, whose loop was held up over it:%s\n", round,
+                  end.number, seen.c_str());
+      continue;
+    }
     Fail(round, "race " + std::to_string(end.number) + " ended " + std::to_string(killedAt - end.tick) +
-                    " ms before the kill and is not in the store");
+                    " ms before the kill and is not in the store; the witness around its end:" +
+                    (seen.empty() ? std::string(" nothing") : seen));
   }
 
   if (std::getenv("CRASH_DEBUG")) {
+    std::printf("    write-ahead log: %zu bytes\n", ReadFileBytes(storePath + L"-wal").size());
     for (const RaceEnd& end : ends)
       std::printf("    race %d ended %lld ms before the kill, %s\n", end.number, (long long)killedAt - (long long)end.tick,
                   exactly.count(end.number) ? "stored" : "not stored");
@@ -599,8 +645,11 @@ int wmain(int argc, wchar_t** argv) {
               kills, seed, kMaps[0].checkpoints, kMaps[1].checkpoints, kGapMs, kFinishHoldMs);
   std::fflush(stdout);
 
+  const bool watched = GetFileAttributesW((OwnFolder() + L"\\Lapscope-watched.exe").c_str()) != INVALID_FILE_ATTRIBUTES;
+  DeleteFileW((OwnFolder() + L"\\missed-publications.txt").c_str());
+  if (!watched) std::printf("(no Lapscope-watched.exe: races the program never saw cannot be told apart)\n");
   const ULONGLONG began = GetTickCount64();
-  CrashRun run(seed, dataFolder);
+  CrashRun run(seed, dataFolder, watched ? L"Lapscope-watched.exe" : L"Lapscope.exe");
   bool going = true;
   for (int round = 1; round <= kills && going; ++round) {
     going = run.StartRound(round);
@@ -614,9 +663,10 @@ int wmain(int argc, wchar_t** argv) {
 
   std::printf("\n%d kills in %.0f s; %d races ended, %d of them more than a second before a kill, each checked "
               "in the store; %d log lines checked after the starts that followed; %d cut lines mended; "
-              "%d required races recorded otherwise by the program (publications it missed); failures: %d\n",
+              "%d required races recorded otherwise by the program (publications it missed); %d required races the "
+              "program never saw (its loop held up over the whole race, by the witness); failures: %d\n",
               kills, double(GetTickCount64() - began) / 1000.0, run.racesPlayed, run.racesRequired,
-              run.linesChecked, run.linesMended, run.racesMissedByPolling, run.failures);
+              run.linesChecked, run.linesMended, run.racesMissedByPolling, run.racesNeverSeen, run.failures);
   std::printf("where the kills landed:\n");
   for (int k = 0; k < kLandingCount; ++k) std::printf("  %3d  %s\n", run.landings[k], kLandingNames[k]);
   return run.failures == 0 && going ? 0 : 1;
