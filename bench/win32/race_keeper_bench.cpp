@@ -3,7 +3,7 @@
 // the store, without and with its race-log line (which the keeper then appends to the day's
 // CSV file); and the flush of 100 races that waited while another program held the store
 // (the store is locked, 100 races end, the lock is released, and the keeper's retry stores
-// them, a few per call, called again and again as its timer calls it: the time of each call,
+// them, as many per call as its time allows, called again and again as its timer calls it: the time of each call,
 // and of all of them together), without and with their log lines. The stores are made once, in a folder of the
 // benchmark's own below the temporary folder, and removed at the end.
 #include <sqlite3.h>

@@ -217,13 +217,18 @@ void RaceKeeperFile::KeepRace(const StoredRace& race, const RaceLogEntry* logEnt
   StoreWaitingRaces();
 }
 
-bool RaceKeeperFile::StoreWaitingRaces(size_t most) {
+bool RaceKeeperFile::StoreWaitingRaces(bool all) {
+  LARGE_INTEGER frequency, began, now;
+  QueryPerformanceFrequency(&frequency);
+  QueryPerformanceCounter(&began);
   std::wstring at;
   StoreOutcome outcome = OpenStore(*this, at);
   bool stopped = !store.IsOpen();  // by a store that cannot take a race now
   if (store.IsOpen()) {
     bool movedAside = false;
-    for (size_t taken = 0; !waiting.empty() && taken < most; ++taken) {
+    for (bool first = true; !waiting.empty(); first = false) {
+      QueryPerformanceCounter(&now);
+      if (!all && !first && (now.QuadPart - began.QuadPart) * 1000000 / frequency.QuadPart >= flushBudgetUs) break;
       Waiting& next = waiting.front();
       if (next.logHandedOver) next.race.logLineWritten = true;
       int64_t id = 0;
@@ -283,7 +288,7 @@ void RaceKeeperFile::LoadMapBests(const std::string& mapIdentifier, const std::s
 }
 
 void RaceKeeperFile::FinishAtExit() {
-  StoreWaitingRaces(waiting.size());
+  StoreWaitingRaces(true);
   // The races that still wait will not be stored: their lines go to the log, which may still
   // take them.
   HandLogLinesOver(*this);
@@ -417,6 +422,7 @@ void ResetRaceKeeping() {
   RaceKeeping.retryTimer = 0;
   RaceKeeping.retryTimerPeriod = 0;
   RaceKeeping.retryMilliseconds = 10000;
+  RaceKeeping.flushBudgetUs = 2000;
   RaceKeeping.logResumed = false;
   RaceKeeping.unusable = false;
   RaceKeeping.storedIdOfRow.clear();

@@ -45,14 +45,16 @@ class RaceKeeperFile : public RaceKeeper {
   void LoadMapBests(const std::string& mapIdentifier, const std::string& playerName,
                     std::vector<MapBests>& bests) override;
 
-  // Stores the waiting races in order, at most `most` of them, stopping at the first that
-  // still cannot be stored. True when none waits any more. While more wait behind a store that
-  // works, the retry timer takes the next ones a moment later.
-  bool StoreWaitingRaces(size_t most = kRacesPerCall);
-  // A call on the polling loop's thread stores at most this many races: one costs about 0.4
-  // to 1.4 ms there on a loaded machine (bench/README.md), so that a call stays near a polling
-  // period however many races waited for a store that another program held.
-  static constexpr size_t kRacesPerCall = 4;
+  // Stores the waiting races in order, stopping at the first that still cannot be stored and,
+  // unless `all`, once the call has taken flushBudgetUs (after one race at least). True when
+  // none waits any more. While more wait behind a store that works, the retry timer takes the
+  // next ones a moment later.
+  bool StoreWaitingRaces(bool all = false);
+  // How long one call on the polling loop's thread goes on storing waiting races: a race costs
+  // from 0.4 ms to several milliseconds there, with its log line, on a loaded machine
+  // (bench/README.md), so that a call stays near a polling period however many races waited
+  // for a store that another program held.
+  unsigned flushBudgetUs = 2000;
   // The pause between two such calls while races wait behind a store that works.
   static constexpr UINT kDrainMilliseconds = 15;
 

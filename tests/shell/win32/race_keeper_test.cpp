@@ -232,11 +232,13 @@ TEST_F(RaceKeeperTest, ALogLineWaitsWithItsRaceWhileTheStoreIsBusy) {
 }
 
 // Many races waited behind a store that another program held: once it is free they are
-// stored a few per call, so that no call holds the polling loop long, in order with the races
-// that end meanwhile, each once with its log line in order; the program's end stores them all.
+// stored a few per call, as many as the call's time allows (here none beyond the first), so
+// that no call holds the polling loop long, in order with the races that end meanwhile, each
+// once with its log line in order; the program's end stores them all.
 TEST_F(RaceKeeperTest, ManyWaitingRacesAreStoredAFewPerCallInOrder) {
-  const size_t perCall = RaceKeeperFile::kRacesPerCall;
-  const int many = int(3 * perCall);
+  RaceKeeping.flushBudgetUs = 0;
+  const size_t perCall = 1;
+  const int many = 12;
   std::string lines;
   for (bool atExit : {false, true}) {
     SCOPED_TRACE(atExit);
