@@ -80,7 +80,7 @@ std::vector<ProgramEnd> ReadProgramEnds(const std::wstring& path) {
   if (FILE* file = _wfopen(path.c_str(), L"r")) {
     unsigned long long tick = 0;
     int complete = 0, raceTime = 0, checkpoints = 0, last = 0;
-    while (std::fscanf(file, "%llu %d %d %d %d", &tick, &complete, &raceTime, &checkpoints, &last) == 5)
+    while (std::fscanf(file, "%llu %d %d %d %d%*[^\n]", &tick, &complete, &raceTime, &checkpoints, &last) == 5)
       ends.push_back({tick, complete != 0, raceTime, size_t(checkpoints), last});
     std::fclose(file);
   }

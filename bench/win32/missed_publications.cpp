@@ -33,22 +33,27 @@ void AppendNote(const wchar_t* name, const char* line) {
 }  // namespace
 
 // Every race the program hands over to its keeper (the race store and the race log), as
-// "TICK COMPLETE RACE_TIME CHECKPOINTS LAST_CHECKPOINT_TIME" in race-ends.txt beside the
-// program: the crash run asks the store for each race that ended, from the program's point of
-// view, more than a second before the kill.
+// "TICK COMPLETE RACE_TIME CHECKPOINTS LAST_CHECKPOINT_TIME KEEP_US" in race-ends.txt beside
+// the program: the crash run asks the store for each race that ended, from the program's point
+// of view, more than a second before the kill. KEEP_US is how long the hand-over took.
 extern "C" void __real__Z13KeepEndedRaceRK14TelemetryBlockbPK12RaceLogEntry(const TelemetryBlock& current,
                                                                              bool complete, const RaceLogEntry* entry);
 extern "C" void __wrap__Z13KeepEndedRaceRK14TelemetryBlockbPK12RaceLogEntry(const TelemetryBlock& current,
                                                                              bool complete, const RaceLogEntry* entry) {
   const bool handedOver = Outputs.Races && (Monitor.RaceUnderWay || complete);
   const ULONGLONG endedAt = GetTickCount64();
+  LARGE_INTEGER frequency, from, to;
+  QueryPerformanceFrequency(&frequency);
+  QueryPerformanceCounter(&from);
   __real__Z13KeepEndedRaceRK14TelemetryBlockbPK12RaceLogEntry(current, complete, entry);
+  QueryPerformanceCounter(&to);
   if (!handedOver) return;
   const StoredRace& race = Monitor.Race;
   char line[128];
-  std::snprintf(line, sizeof line, "%llu %d %d %d %d\n", (unsigned long long)endedAt, race.complete ? 1 : 0,
+  std::snprintf(line, sizeof line, "%llu %d %d %d %d %lld\n", (unsigned long long)endedAt, race.complete ? 1 : 0,
                 int(race.raceTime), int(race.checkpoints.size()),
-                race.checkpoints.empty() ? 0 : int(race.checkpoints.back().time));
+                race.checkpoints.empty() ? 0 : int(race.checkpoints.back().time),
+                (long long)((to.QuadPart - from.QuadPart) * 1000000 / frequency.QuadPart));
   AppendNote(L"race-ends.txt", line);
 }
 
