@@ -193,5 +193,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::vector<int64_t> waiting;
   FUZZ_CHECK(LoadUnwrittenLogLines(store, waiting).status == StoreStatus::kOk);
+
+  // The lines a rebuilt race log is made of: whole lines within their limit, in rising ids.
+  std::vector<StoredLogLine> lines;
+  FUZZ_CHECK(LoadLogLines(store, lines).status == StoreStatus::kOk);
+  int64_t previousId = INT64_MIN;
+  for (const StoredLogLine& line : lines) {
+    FUZZ_CHECK(line.id > previousId);
+    previousId = line.id;
+    FUZZ_CHECK(line.logLine.size() <= kMaxStoredTextBytes && line.logHeader.size() <= kMaxStoredTextBytes);
+    FUZZ_CHECK(line.mapName.size() <= kMaxStoredTextBytes);
+  }
   return 0;
 }

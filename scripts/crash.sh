@@ -10,5 +10,5 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 cmake -S . -B build/windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
-nice cmake --build build/windows -j2 --target Lapscope lapscope-player crash_bench
+nice cmake --build build/windows -j2 --target Lapscope Lapscope-watched lapscope-player crash_bench
 nice bash scripts/wine-run.sh build/windows/crash_bench.exe "${1:-50}" "${2:-1}"

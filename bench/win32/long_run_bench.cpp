@@ -38,7 +38,7 @@ std::vector<Missed> ReadMissed(const std::wstring& path) {
   if (FILE* file = _wfopen(path.c_str(), L"r")) {
     unsigned long long tick = 0, held = 0;
     unsigned count = 0;
-    while (std::fscanf(file, "%llu %u %llu", &tick, &count, &held) == 3) missed.push_back({tick, count, held});
+    while (std::fscanf(file, "%llu %u %llu%*[^\n]", &tick, &count, &held) == 3) missed.push_back({tick, count, held});
     std::fclose(file);
   }
   return missed;

@@ -3,7 +3,8 @@
 // the store, without and with its race-log line (which the keeper then appends to the day's
 // CSV file); and the flush of 100 races that waited while another program held the store
 // (the store is locked, 100 races end, the lock is released, and the keeper's retry stores
-// them all: the time of that one call). The stores are made once, in a folder of the
+// them, as many per call as its time allows, called again and again as its timer calls it: the time of each call,
+// and of all of them together), without and with their log lines. The stores are made once, in a folder of the
 // benchmark's own below the temporary folder, and removed at the end.
 #include <sqlite3.h>
 
@@ -120,22 +121,35 @@ int wmain() {
 
     if (stored == 10) {
       // The flush: 100 races wait behind a lock that another program holds, then it goes.
-      for (int round = 0; round < 5; ++round) {
+      for (int round = 0; round < 8; ++round) {
+        const bool withLines = round >= 5;
         RaceStore holder;
         if (OpenRaceStore(holder, Utf8(path)).status != StoreStatus::kOk ||
             sqlite3_exec(holder.Handle(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
           std::printf("could not lock the store\n");
           return 1;
         }
-        for (int i = 0; i < kWaiting; ++i) RaceKeeping.KeepRace(MakeRace(++clock, 0), nullptr);
+        for (int i = 0; i < kWaiting; ++i) {
+          const RaceLogEntry entry = MakeEntry(++clock);
+          RaceKeeping.KeepRace(MakeRace(clock, 0), withLines ? &entry : nullptr);
+        }
         const size_t waited = RaceKeeping.waiting.size();
         sqlite3_exec(holder.Handle(), "COMMIT", nullptr, nullptr, nullptr);
         holder.Close();
-        const LARGE_INTEGER from = BenchNow();
-        const bool flushed = RaceKeeping.StoreWaitingRaces();
-        const LARGE_INTEGER to = BenchNow();
-        std::printf("  flush of %zu waiting races: %.1f ms%s\n", waited, Seconds(from, to) * 1e3,
-                    flushed ? "" : " (some still wait)");
+        // As the retry timer calls it, until none waits.
+        std::vector<double> calls;
+        while (!RaceKeeping.waiting.empty() && calls.size() < 10 * kWaiting) {
+          const LARGE_INTEGER from = BenchNow();
+          RaceKeeping.StoreWaitingRaces();
+          const LARGE_INTEGER to = BenchNow();
+          calls.push_back(Seconds(from, to) * 1e3);
+        }
+        double all = 0;
+        for (double call : calls) all += call;
+        std::printf("  flush of %zu waiting races%s: %zu calls, median %.2f ms, slowest %.2f ms, %.1f ms in all%s\n",
+                    waited, withLines ? " with their log lines" : "", calls.size(), Median(calls),
+                    *std::max_element(calls.begin(), calls.end()), all,
+                    RaceKeeping.waiting.empty() ? "" : " (some still wait)");
       }
     }
     ResetRaceKeeping();

@@ -631,7 +631,32 @@ StoreOutcome MarkLogLineWritten(RaceStore& store, int64_t id) {
   return StoreOutcome();
 }
 
-std::string MovedAsideName(const std::string& path, int64_t localMs, int attempt) {
+StoreOutcome LoadLogLines(RaceStore& store, std::vector<StoredLogLine>& lines) {
+  lines.clear();
+  if (!store.IsOpen()) return Outcome(StoreStatus::kNotOpen, "The race store is not open.");
+  int rc = SQLITE_OK;
+  sqlite3_stmt* select = store.Prepared(
+      "SELECT id, start_utc_ms, start_offset_min, map_name, log_header, log_line, log_line_written FROM races"
+      " WHERE log_line IS NOT NULL ORDER BY id",
+      rc);
+  if (!select) return Failure(store, rc);
+  StatementUse use(select);
+  while ((rc = sqlite3_step(select)) == SQLITE_ROW) {
+    StoredLogLine line;
+    line.id = sqlite3_column_int64(select, 0);
+    if (!ReadInteger(select, 1, INT64_MIN, INT64_MAX, line.startUtcMs) ||
+        !ReadInt32(select, 2, line.startOffsetMinutes) || !ReadFlag(select, 6, line.written) ||
+        !ReadText(select, 4, line.logHeader, false) || !ReadText(select, 5, line.logLine, false)) {
+      continue;
+    }
+    ReadText(select, 3, line.mapName, true);
+    lines.push_back(std::move(line));
+  }
+  if (rc != SQLITE_DONE) return Failure(store, rc);
+  return StoreOutcome();
+}
+
+std::string MovedAsideName(const std::string& path, const char* why, int64_t localMs, int attempt) {
   const size_t slash = path.find_last_of("/\\");
   const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
   size_t dot = path.rfind('.');
@@ -648,10 +673,9 @@ std::string MovedAsideName(const std::string& path, int64_t localMs, int attempt
   CivilDate(days, year, month, day);
   const int64_t seconds = ms / 1000;
   char stamp[96];
-  std::snprintf(stamp, sizeof stamp, " (damaged %04lld-%02d-%02d %02d-%02d-%02d", static_cast<long long>(year), month,
-                day, static_cast<int>(seconds / 3600), static_cast<int>(seconds / 60 % 60),
-                static_cast<int>(seconds % 60));
-  std::string name = path.substr(0, dot) + stamp;
+  std::snprintf(stamp, sizeof stamp, " %04lld-%02d-%02d %02d-%02d-%02d", static_cast<long long>(year), month, day,
+                static_cast<int>(seconds / 3600), static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));
+  std::string name = path.substr(0, dot) + " (" + why + stamp;
   if (attempt > 1) name += " " + std::to_string(attempt);
   return name + ")" + path.substr(dot);
 }

@@ -106,9 +106,25 @@ StoreOutcome LoadUnwrittenLogLines(RaceStore& store, std::vector<int64_t>& ids);
 // Notes that the race's log line is in the race log now.
 StoreOutcome MarkLogLineWritten(RaceStore& store, int64_t id);
 
-// The name a damaged database is moved aside to, beside it: "races.sqlite" becomes
-// "races (damaged 2026-03-26 18-05-09).sqlite", with " 2", " 3" ... before the closing
-// parenthesis for `attempt` 2, 3 ... when that name is taken. `localMs` is the local time in
-// milliseconds since 1970. Its "-wal" and "-shm" files, when present, go along under the new
-// name with the same endings, since the WAL may hold its last transactions.
-std::string MovedAsideName(const std::string& path, int64_t localMs, int attempt);
+// A race's line in the race log and what names its file, as the store keeps them.
+struct StoredLogLine {
+  int64_t id = 0;
+  int64_t startUtcMs = 0;
+  int32_t startOffsetMinutes = 0;
+  std::string mapName;
+  std::string logHeader;  // without the line end
+  std::string logLine;    // without the line end
+  bool written = false;   // in its file, as far as the store knows
+};
+// Every race's log line, written or not, in the order the races were stored: what a race log
+// holds when every line went in. A row whose numbers cannot be taken as they stand, or whose
+// title or line is longer than kMaxStoredTextBytes, is skipped.
+StoreOutcome LoadLogLines(RaceStore& store, std::vector<StoredLogLine>& lines);
+
+// The name a file is moved aside to, beside it, saying `why`: a damaged database
+// "races.sqlite" becomes "races (damaged 2026-03-26 18-05-09).sqlite", with " 2", " 3" ...
+// before the closing parenthesis for `attempt` 2, 3 ... when that name is taken. `localMs` is
+// the local time in milliseconds since 1970. A database's "-wal" and "-shm" files, when
+// present, go along under the new name with the same endings, since the WAL may hold its last
+// transactions.
+std::string MovedAsideName(const std::string& path, const char* why, int64_t localMs, int attempt);

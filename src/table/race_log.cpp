@@ -1,5 +1,7 @@
 #include "table/race_log.h"
 
+#include <map>
+
 #include "table/delimited_text.h"
 
 namespace {
@@ -126,4 +128,36 @@ LogAppendPlan PlanLogAppend(uint64_t size, const std::string& start, const std::
     plan.bytes = end.back() == '\r' ? "\n" : "\r\n";
   plan.bytes += line;
   return plan;
+}
+
+std::vector<LaidOutLogFile> LayOutRaceLog(const std::vector<RaceLogEntry>& entries, int maxFilesPerStem) {
+  std::vector<LaidOutLogFile> files;
+  std::map<std::u16string, std::vector<size_t>> filesOfStem;  // places in `files`, by index - 1
+  for (size_t e = 0; e < entries.size(); ++e) {
+    const RaceLogEntry& entry = entries[e];
+    std::vector<size_t>& stemFiles = filesOfStem[std::u16string(entry.FileStem)];
+    for (int index = 1; index <= maxFilesPerStem; ++index) {
+      if (size_t(index) > stemFiles.size()) {
+        char16_t name[kPathUnits];
+        RaceLogFileName(entry.FileStem, index, name);
+        stemFiles.push_back(files.size());
+        files.push_back(LaidOutLogFile{name, std::string(), {}});
+      }
+      LaidOutLogFile& file = files[stemFiles[size_t(index) - 1]];
+      // The same look at the file's beginning and end as the append on the disk takes.
+      const size_t size = file.bytes.size();
+      const size_t startBytes = LogStartBytes(entry) < size ? LogStartBytes(entry) : size;
+      const size_t endBytes = LogEndBytes(entry) < size ? LogEndBytes(entry) : size;
+      const LogAppendPlan plan =
+          PlanLogAppend(size, file.bytes.substr(0, startBytes), file.bytes.substr(size - endBytes), entry);
+      if (plan.otherTitles) continue;
+      if (!plan.lineThere) {
+        file.bytes.resize(size_t(plan.keep));
+        file.bytes += plan.bytes;
+      }
+      file.entries.push_back(e);
+      break;
+    }
+  }
+  return files;
 }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/file_names.h"
 #include "base/utf8.h"
@@ -30,6 +31,9 @@ struct RaceLogEntry {
   int64_t StoreId = 0;
   bool Resumed = false;
 };
+
+// A day and map whose races come with this many different sets of titles is not given more.
+constexpr int kMaxLogFilesPerStem = 99;
 
 // The map name takes at most this many units of a file name, so that the whole path stays
 // within the system's limit below the user's application-data folder.
@@ -76,3 +80,14 @@ struct LogAppendPlan {
 size_t LogStartBytes(const RaceLogEntry& entry);
 size_t LogEndBytes(const RaceLogEntry& entry);
 LogAppendPlan PlanLogAppend(uint64_t size, const std::string& start, const std::string& end, const RaceLogEntry& entry);
+
+// One file of the race log as it stands when every entry of a list went in, in order, through
+// PlanLogAppend, starting from no file at all: what a fresh log writes.
+struct LaidOutLogFile {
+  std::u16string name;          // "2026-03-26 Harbour Sprint.csv", "... (2).csv"
+  std::string bytes;            // the whole file, byte-order mark and titles first
+  std::vector<size_t> entries;  // the entries it holds, by their place in the list
+};
+// The files in the order each was begun. An entry whose day and map have `maxFilesPerStem`
+// files with other titles goes into none, as in the log itself.
+std::vector<LaidOutLogFile> LayOutRaceLog(const std::vector<RaceLogEntry>& entries, int maxFilesPerStem);

@@ -575,6 +575,20 @@ TEST_F(StoreTest, LogLinesWaitingForTheRaceLog) {
   StoredRace read;
   ASSERT_EQ(LoadRace(store, ids[0], read).status, StoreStatus::kOk);
   EXPECT_TRUE(read.logLineWritten);
+
+  // Every line, written or not, in the order stored: what a rebuilt race log holds.
+  std::vector<StoredLogLine> lines;
+  ASSERT_EQ(LoadLogLines(store, lines).status, StoreStatus::kOk);
+  ASSERT_EQ(lines.size(), 3u);
+  const int64_t expectedIds[] = {ids[0], ids[2], ids[3]};
+  const bool expectedWritten[] = {true, true, false};
+  for (size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_EQ(lines[i].id, expectedIds[i]);
+    EXPECT_EQ(lines[i].written, expectedWritten[i]);
+  }
+  EXPECT_EQ(lines[1].logLine, "line 3");
+  EXPECT_EQ(lines[1].mapName, read.mapName);
+  EXPECT_EQ(lines[1].startUtcMs, read.startUtcMs);
 }
 
 TEST_F(StoreTest, AClosedStoreRefusesEveryCall) {
@@ -587,6 +601,8 @@ TEST_F(StoreTest, AClosedStoreRefusesEveryCall) {
   EXPECT_EQ(LoadRace(store, 1, race).status, StoreStatus::kNotOpen);
   EXPECT_EQ(LoadMapBests(store, "m", "", bests).status, StoreStatus::kNotOpen);
   EXPECT_EQ(LoadUnwrittenLogLines(store, ids).status, StoreStatus::kNotOpen);
+  std::vector<StoredLogLine> lines;
+  EXPECT_EQ(LoadLogLines(store, lines).status, StoreStatus::kNotOpen);
   // A folder that does not exist cannot hold it: tried again later, once the folder is made.
   const StoreOutcome outcome = OpenRaceStore(store, (folder_ / "missing" / "races.sqlite").u8string());
   EXPECT_EQ(outcome.status, StoreStatus::kCannotWrite);
@@ -609,7 +625,10 @@ TEST(MovedAsideName, BesideTheFileWithTheTimeAndAttempt) {
       {"races.sqlite", -1000, 1, "races (damaged 1969-12-31 23-59-59).sqlite"},
       {"races.sqlite", 951782400000, 1, "races (damaged 2000-02-29 00-00-00).sqlite"},
   };
-  for (const Case& c : cases) EXPECT_EQ(MovedAsideName(c.path, c.ms, c.attempt), c.name);
+  for (const Case& c : cases) EXPECT_EQ(MovedAsideName(c.path, "damaged", c.ms, c.attempt), c.name);
+  // A race-log file that a rebuild replaces says so.
+  EXPECT_EQ(MovedAsideName("C:\\Races\\2026-03-26 Harbour Sprint (2).csv", "replaced", t, 2),
+            "C:\\Races\\2026-03-26 Harbour Sprint (2) (replaced 2026-03-26 18-05-09 2).csv");
 }
 
 }  // namespace

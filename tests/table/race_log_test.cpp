@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "table/memory_table.h"
 #include "table/race_table.h"
@@ -205,3 +206,38 @@ TEST(RaceLogFiles, WhatAFilesEndSaysAboutTheNextLine) {
 }
 
 }  // namespace
+
+// The files a fresh log writes for a list of races, in order: one per day and map and set of
+// titles, each its byte-order mark, titles and lines; a stem out of files takes no more.
+TEST(LayOutRaceLog, EveryRaceInOrderUnderItsTitlesInTheFileOfItsDayAndMap) {
+  const auto entry = [](const std::u16string& stem, const std::string& header, const std::string& line) {
+    RaceLogEntry made;
+    stem.copy(made.FileStem, stem.size());
+    made.FileStem[stem.size()] = 0;
+    made.Header = header + "\r\n";
+    made.Line = line + "\r\n";
+    return made;
+  };
+  const std::vector<RaceLogEntry> entries = {
+      entry(u"2026-03-26 Harbour", "Race,CP 1", "1,0:10.000"),
+      entry(u"2026-03-26 Quarry", "Race,CP 1", "1,0:20.000"),
+      entry(u"2026-03-26 Harbour", "Race,CP 1,CP 2", "2,0:10.000,0:30.000"),
+      entry(u"2026-03-26 Harbour", "Race,CP 1", "3,0:11.000"),
+      entry(u"2026-03-27 Harbour", "Race,CP 1", "1,0:09.000"),
+      entry(u"2026-03-26 Harbour", "Race", "4"),  // a third set of titles: no third file allowed
+  };
+  const std::vector<LaidOutLogFile> files = LayOutRaceLog(entries, 2);
+  ASSERT_EQ(files.size(), 4u);
+  const std::string bom = "\xEF\xBB\xBF";
+  EXPECT_EQ(Utf8(files[0].name), "2026-03-26 Harbour.csv");
+  EXPECT_EQ(files[0].bytes, bom + "Race,CP 1\r\n1,0:10.000\r\n3,0:11.000\r\n");
+  EXPECT_EQ(files[0].entries, (std::vector<size_t>{0, 3}));
+  EXPECT_EQ(Utf8(files[1].name), "2026-03-26 Quarry.csv");
+  EXPECT_EQ(files[1].bytes, bom + "Race,CP 1\r\n1,0:20.000\r\n");
+  EXPECT_EQ(Utf8(files[2].name), "2026-03-26 Harbour (2).csv");
+  EXPECT_EQ(files[2].bytes, bom + "Race,CP 1,CP 2\r\n2,0:10.000,0:30.000\r\n");
+  EXPECT_EQ(files[2].entries, (std::vector<size_t>{2}));
+  EXPECT_EQ(Utf8(files[3].name), "2026-03-27 Harbour.csv");
+  EXPECT_EQ(files[3].entries, (std::vector<size_t>{4}));
+  EXPECT_TRUE(LayOutRaceLog({}, 2).empty());
+}

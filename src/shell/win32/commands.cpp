@@ -10,6 +10,7 @@
 #include "shell/settings.h"
 #include "shell/win32/about_box.h"
 #include "shell/win32/program_module.h"
+#include "shell/win32/race_keeper.h"
 #include "table/export.h"
 #include "table/race_table.h"
 #include "table/win32/export_file.h"
@@ -38,6 +39,26 @@ static void ExportCommand(HWND mainWindow) {
   HCURSOR previous = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
   ExportRaceTable(mainWindow, Outputs.RaceTable, Exporting.ExportFilterIndex == 2);
   SetCursor(previous);
+}
+
+// Asks first, since files may be moved aside, then says what was done.
+static void RebuildRaceLogCommand(HWND mainWindow) {
+  std::wstring folder;
+  RaceLogFolder(folder);
+  const std::wstring question =
+      L"Lapscope writes the race log's files again from the race store: every file of a day and map whose "
+      L"races the store holds gets every such race's line, in the order the races ended, as a fresh log would.\n\n"
+      L"A file that holds anything else is not deleted: it is moved aside under a new name in the same folder "
+      L"(\"... (replaced DATE TIME).csv\"). Files of races the store does not hold are left as they are.\n\n" +
+      folder + L"\n\nRebuild the race log now?";
+  if (MessageBoxW(mainWindow, question.c_str(), L"Rebuild Race Log", MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2) != IDOK)
+    return;
+  HCURSOR previous = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+  const RaceLogRebuild rebuild = RaceKeeping.RebuildRaceLog();
+  SetCursor(previous);
+  const bool failed = !rebuild.storeProblem.empty() || !rebuild.failed.empty();
+  MessageBoxW(mainWindow, RaceLogRebuildReport(rebuild).c_str(), L"Rebuild Race Log",
+              MB_OK | (failed ? MB_ICONWARNING : MB_ICONINFORMATION));
 }
 
 CommandFollowUp RunCommand(const MainWindowControls& controls, unsigned command) {
@@ -96,6 +117,9 @@ CommandFollowUp RunCommand(const MainWindowControls& controls, unsigned command)
       break;
     case IDM_OPEN_RACE_LOG_FOLDER:
       OpenRaceLogFolder(mainWindow);
+      break;
+    case IDM_REBUILD_RACE_LOG:
+      RebuildRaceLogCommand(mainWindow);
       break;
     case IDM_AUTOFIT:
       if (raceTable) RaceTableView.FitAllColumns();

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 #include "base/format_text.h"
 #include "base/utf8.h"
 #include "monitor/win32/local_clock.h"
@@ -53,22 +55,26 @@ DWORD StorePath(const RaceKeeperFile& keeper, std::wstring& path) {
   return error;
 }
 
-// Moves the database and its journal files aside under a name of their own; the new name, or
-// empty when no name could be taken.
-std::wstring MoveAside(const std::wstring& path) {
+// The first name beside `path` that a file moved aside now, saying `why`, may take; empty when
+// every one is taken.
+std::wstring NameAside(const std::wstring& path, const char* why) {
   const LocalTime now = LocalClockView.Now();
   const int64_t localMs = now.utcMs + int64_t(now.offsetMinutes) * 60000;
   for (int attempt = 1; attempt <= 99; ++attempt) {
-    const std::wstring aside = WideOf(MovedAsideName(Utf8Of(path), localMs, attempt));
-    if (aside.empty() || !MoveFileW(path.c_str(), aside.c_str())) {
-      if (GetLastError() == ERROR_ALREADY_EXISTS || GetLastError() == ERROR_FILE_EXISTS) continue;
-      return std::wstring();
-    }
-    // The write-ahead log may hold the last transactions: it goes along.
-    for (const wchar_t* ending : {L"-wal", L"-shm"}) MoveFileW((path + ending).c_str(), (aside + ending).c_str());
-    return aside;
+    const std::wstring aside = WideOf(MovedAsideName(Utf8Of(path), why, localMs, attempt));
+    if (GetFileAttributesW(aside.c_str()) == INVALID_FILE_ATTRIBUTES) return aside;
   }
   return std::wstring();
+}
+
+// Moves the database and its journal files aside under a name of their own; the new name, or
+// empty when it could not be moved.
+std::wstring MoveAside(const std::wstring& path) {
+  const std::wstring aside = NameAside(path, "damaged");
+  if (aside.empty() || !MoveFileW(path.c_str(), aside.c_str())) return std::wstring();
+  // The write-ahead log may hold the last transactions: it goes along.
+  for (const wchar_t* ending : {L"-wal", L"-shm"}) MoveFileW((path + ending).c_str(), (aside + ending).c_str());
+  return aside;
 }
 
 void ShowKeeperNote(RaceKeeperFile& keeper, const std::wstring& text) {
@@ -82,6 +88,28 @@ void NoteLogLineWritten(const RaceLogEntry& entry) {
   if (entry.StoreId != 0 && RaceKeeping.store.IsOpen()) MarkLogLineWritten(RaceKeeping.store, entry.StoreId);
 }
 
+// The race-log entry of a line the store keeps: its titles and line, and the file of the day
+// and map of the race's start, as when it was first written.
+RaceLogEntry StoredLogEntry(int64_t id, int64_t startUtcMs, int32_t startOffsetMinutes, const std::string& mapName,
+                            const std::string& header, const std::string& line) {
+  RaceLogEntry entry;
+  entry.Header = header + "\r\n";
+  entry.Line = line + "\r\n";
+  entry.StoreId = id;
+  FILETIME at;
+  ULARGE_INTEGER value;
+  value.QuadPart = uint64_t((startUtcMs + int64_t(startOffsetMinutes) * 60000 + 11644473600000LL) * 10000);
+  at.dwLowDateTime = value.LowPart;
+  at.dwHighDateTime = value.HighPart;
+  SYSTEMTIME day{};
+  char16_t date[kTextUnits] = u"";
+  if (FileTimeToSystemTime(&at, &day)) FormatText(date, kTextUnits, u"%02u-%02u-%02u", day.wYear, day.wMonth, day.wDay);
+  char16_t map[kTextUnits];
+  Utf8ToUtf16(mapName.data(), mapName.size(), map);
+  RaceLogFileStem(date, map, entry.FileStem);
+  return entry;
+}
+
 // The log lines that an earlier run stored but could not write (or was ended while writing)
 // go to the race log again, oldest first.
 void ResumeLogLines(RaceKeeperFile& keeper) {
@@ -91,23 +119,9 @@ void ResumeLogLines(RaceKeeperFile& keeper) {
   for (int64_t id : ids) {
     StoredRace race;
     if (LoadRace(keeper.store, id, race).status != StoreStatus::kOk || !race.hasLogLine) continue;
-    RaceLogEntry entry;
-    entry.Header = race.logHeader + "\r\n";
-    entry.Line = race.logLine + "\r\n";
-    entry.StoreId = id;
+    RaceLogEntry entry =
+        StoredLogEntry(id, race.startUtcMs, race.startOffsetMinutes, race.mapName, race.logHeader, race.logLine);
     entry.Resumed = true;
-    // The file of the day and map of the race's start, as when it was first written.
-    FILETIME at;
-    ULARGE_INTEGER value;
-    value.QuadPart = uint64_t((race.startUtcMs + int64_t(race.startOffsetMinutes) * 60000 + 11644473600000LL) * 10000);
-    at.dwLowDateTime = value.LowPart;
-    at.dwHighDateTime = value.HighPart;
-    SYSTEMTIME day{};
-    char16_t date[kTextUnits] = u"";
-    if (FileTimeToSystemTime(&at, &day)) FormatText(date, kTextUnits, u"%02u-%02u-%02u", day.wYear, day.wMonth, day.wDay);
-    char16_t mapName[kTextUnits];
-    Utf8ToUtf16(race.mapName.data(), race.mapName.size(), mapName);
-    RaceLogFileStem(date, mapName, entry.FileStem);
     RaceLogFileView.AppendRace(entry);
   }
 }
@@ -203,12 +217,18 @@ void RaceKeeperFile::KeepRace(const StoredRace& race, const RaceLogEntry* logEnt
   StoreWaitingRaces();
 }
 
-bool RaceKeeperFile::StoreWaitingRaces() {
+bool RaceKeeperFile::StoreWaitingRaces(bool all) {
+  LARGE_INTEGER frequency, began, now;
+  QueryPerformanceFrequency(&frequency);
+  QueryPerformanceCounter(&began);
   std::wstring at;
   StoreOutcome outcome = OpenStore(*this, at);
+  bool stopped = !store.IsOpen();  // by a store that cannot take a race now
   if (store.IsOpen()) {
     bool movedAside = false;
-    while (!waiting.empty()) {
+    for (bool first = true; !waiting.empty(); first = false) {
+      QueryPerformanceCounter(&now);
+      if (!all && !first && (now.QuadPart - began.QuadPart) * 1000000 / frequency.QuadPart >= flushBudgetUs) break;
       Waiting& next = waiting.front();
       if (next.logHandedOver) next.race.logLineWritten = true;
       int64_t id = 0;
@@ -219,10 +239,12 @@ bool RaceKeeperFile::StoreWaitingRaces() {
         movedAside = true;
         store.Close();
         outcome = OpenStore(*this, at);
-        if (!store.IsOpen()) break;
-        continue;
+        stopped = !store.IsOpen();
+        if (stopped) break;
+        outcome = StoreRace(store, next.race, id);
       }
-      if (ShouldRetryLater(outcome.status) || outcome.status == StoreStatus::kDamaged) break;
+      stopped = ShouldRetryLater(outcome.status) || outcome.status == StoreStatus::kDamaged;
+      if (stopped) break;
       const bool inStore = outcome.status == StoreStatus::kStored || outcome.status == StoreStatus::kAlreadyStored;
       if (inStore && next.race.tableRowId) storedIdOfRow[*next.race.tableRowId] = id;
       // Stored now: its line goes to the log. Stored already by another Lapscope: that one
@@ -234,18 +256,23 @@ bool RaceKeeperFile::StoreWaitingRaces() {
       waiting.pop_front();
     }
   }
+  // The timer: none when nothing waits, soon while the store takes races, slowly while it fails.
+  const UINT period = waiting.empty() || unusable ? 0 : stopped ? retryMilliseconds : kDrainMilliseconds;
+  if (retryTimer && period != retryTimerPeriod) {
+    KillTimer(nullptr, retryTimer);
+    retryTimer = 0;
+  }
+  if (!retryTimer && period) retryTimer = SetTimer(nullptr, 0, period, RetryWaitingRaces);
+  retryTimerPeriod = retryTimer ? period : 0;
   if (waiting.empty()) {
     failing = false;
-    if (retryTimer) KillTimer(nullptr, retryTimer);
-    retryTimer = 0;
     return true;
   }
   // A waiting race's log line waits with it: the store says whether another Lapscope stored
   // (and so logged) the race already. Only a store that this run cannot use at all leaves the
   // log to go on by itself.
   if (unusable) HandLogLinesOver(*this);
-  if (!retryTimer && !unusable) retryTimer = SetTimer(nullptr, 0, retryMilliseconds, RetryWaitingRaces);
-  if (failing || unusable) return false;
+  if (!stopped || failing || unusable) return false;
   failing = true;
   ShowKeeperNote(*this, L"A race could not be stored in the race store yet:\n" + at + L"\n\n" + WideOf(outcome.message) +
                             L"\nThe race is kept and stored, in order, as soon as the store can be written.");
@@ -261,7 +288,7 @@ void RaceKeeperFile::LoadMapBests(const std::string& mapIdentifier, const std::s
 }
 
 void RaceKeeperFile::FinishAtExit() {
-  StoreWaitingRaces();
+  StoreWaitingRaces(true);
   // The races that still wait will not be stored: their lines go to the log, which may still
   // take them.
   HandLogLinesOver(*this);
@@ -289,6 +316,89 @@ void RaceKeeperFile::FinishAtExit() {
   store.Close();
 }
 
+RaceLogRebuild RaceKeeperFile::RebuildRaceLog() {
+  RaceLogRebuild rebuild;
+  std::wstring at;
+  const StoreOutcome opened = OpenStore(*this, at);
+  std::vector<StoredLogLine> lines;
+  const StoreOutcome read = store.IsOpen() ? LoadLogLines(store, lines) : opened;
+  if (read.status != StoreStatus::kOk) {
+    rebuild.storeProblem = at + L"\n" + WideOf(read.message.empty() ? "It cannot be used in this run." : read.message);
+    return rebuild;
+  }
+  rebuild.lines = lines.size();
+  std::vector<RaceLogEntry> entries;
+  entries.reserve(lines.size());
+  for (const StoredLogLine& line : lines) {
+    entries.push_back(
+        StoredLogEntry(line.id, line.startUtcMs, line.startOffsetMinutes, line.mapName, line.logHeader, line.logLine));
+  }
+  const DWORD folderError = RaceLogFolder(rebuild.folder);
+  if (folderError != ERROR_SUCCESS) {
+    if (!lines.empty()) rebuild.failed.push_back({rebuild.folder, folderError});
+    return rebuild;
+  }
+  std::vector<int64_t> inFiles;  // the races whose lines are in their files now
+  for (const LaidOutLogFile& file : LayOutRaceLog(entries, kMaxLogFilesPerStem)) {
+    const std::wstring path = rebuild.folder + reinterpret_cast<const wchar_t*>(file.name.c_str());
+    std::string old;
+    const DWORD readError = ReadWholeFile(path.c_str(), old);
+    DWORD error = ERROR_SUCCESS;
+    if (readError == ERROR_SUCCESS && old == file.bytes) {
+      ++rebuild.filesAlreadyWhole;
+    } else if (readError == ERROR_FILE_NOT_FOUND) {
+      error = ReplaceFileWithBytes(path.c_str(), file.bytes);
+      if (error == ERROR_SUCCESS) ++rebuild.filesWritten;
+    } else {
+      // Whatever the file holds stays the user's, under a name of its own.
+      const std::wstring aside = NameAside(path, "replaced");
+      error = aside.empty() ? DWORD(ERROR_ALREADY_EXISTS) : ReplaceFileWithBytes(path.c_str(), file.bytes, aside.c_str());
+      if (error == ERROR_SUCCESS) {
+        ++rebuild.filesWritten;
+        rebuild.movedAside.push_back({path, aside});
+      }
+    }
+    if (error != ERROR_SUCCESS) {
+      rebuild.failed.push_back({path, error});
+      continue;
+    }
+    for (size_t e : file.entries) {
+      inFiles.push_back(entries[e].StoreId);
+      if (!lines[e].written) MarkLogLineWritten(store, lines[e].id);
+    }
+  }
+  // A line that waited for its file is in it now.
+  std::sort(inFiles.begin(), inFiles.end());
+  auto& queue = RaceLogFileView.waiting;
+  queue.erase(std::remove_if(queue.begin(), queue.end(), [&](const RaceLogEntry& entry) {
+                return entry.StoreId != 0 && std::binary_search(inFiles.begin(), inFiles.end(), entry.StoreId);
+              }), queue.end());
+  return rebuild;
+}
+
+std::wstring RaceLogRebuildReport(const RaceLogRebuild& rebuild) {
+  if (!rebuild.storeProblem.empty()) {
+    return L"The race log could not be rebuilt: the race store could not be read.\n" + rebuild.storeProblem;
+  }
+  if (rebuild.lines == 0) return L"The race store holds no race of the race log. No file was written.";
+  std::wstring text = L"The race store holds " + std::to_wstring(rebuild.lines) + L" race(s) of the race log in\n" +
+                      rebuild.folder + L"\n\n" + std::to_wstring(rebuild.filesWritten) + L" file(s) written, " +
+                      std::to_wstring(rebuild.filesAlreadyWhole) + L" already held their races and were left as they were.";
+  // A message box has room for some files, not for a folder of them.
+  constexpr size_t kListed = 8;
+  if (!rebuild.movedAside.empty()) text += L"\n\nFiles that held other lines were kept under new names:";
+  for (size_t i = 0; i < rebuild.movedAside.size() && i < kListed; ++i)
+    text += L"\n" + rebuild.movedAside[i].file + L"\n  is now " + rebuild.movedAside[i].aside;
+  if (rebuild.movedAside.size() > kListed)
+    text += L"\nand " + std::to_wstring(rebuild.movedAside.size() - kListed) + L" more, named the same way.";
+  for (size_t i = 0; i < rebuild.failed.size() && i < kListed; ++i)
+    text += L"\n\n" + FileFailureText(L"Not rebuilt, left as it was:", rebuild.failed[i].file, rebuild.failed[i].error);
+  if (rebuild.failed.size() > kListed)
+    text += L"\n\n" + std::to_wstring(rebuild.failed.size() - kListed) + L" more file(s) could not be rebuilt.";
+  if (!rebuild.failed.empty()) text += L"\n\nClose the program that has a file open, or make it writable, and rebuild again.";
+  return text;
+}
+
 int64_t StoredRaceIdOfRow(uint32_t rowId) {
   ForgetRemovedRows(RaceKeeping);
   // The race under way is not stored yet, though its row may have a removed row's identity.
@@ -310,7 +420,9 @@ void ResetRaceKeeping() {
   RaceKeeping.failing = false;
   RaceKeeping.notesShown = 0;
   RaceKeeping.retryTimer = 0;
+  RaceKeeping.retryTimerPeriod = 0;
   RaceKeeping.retryMilliseconds = 10000;
+  RaceKeeping.flushBudgetUs = 2000;
   RaceKeeping.logResumed = false;
   RaceKeeping.unusable = false;
   RaceKeeping.storedIdOfRow.clear();

@@ -21,19 +21,54 @@
 #include "table/race_log.h"
 #include "table/win32/balloon_note.h"
 
+// What a rebuild of the race log from the store did (RaceKeeperFile::RebuildRaceLog).
+struct RaceLogRebuild {
+  std::wstring storeProblem;  // why the store could not be read; empty when it was
+  std::wstring folder;        // the race log's folder
+  size_t lines = 0;           // the log lines the store holds
+  int filesWritten = 0;
+  int filesAlreadyWhole = 0;  // held the rebuilt bytes already, and were left as they were
+  struct Move {
+    std::wstring file, aside;  // a file that held other bytes, and where they went
+  };
+  std::vector<Move> movedAside;
+  struct Failure {
+    std::wstring file;
+    DWORD error;
+  };
+  std::vector<Failure> failed;  // left as they were
+};
+
 class RaceKeeperFile : public RaceKeeper {
  public:
   void KeepRace(const StoredRace& race, const RaceLogEntry* logEntry) override;
   void LoadMapBests(const std::string& mapIdentifier, const std::string& playerName,
                     std::vector<MapBests>& bests) override;
 
-  // Stores the waiting races in order, stopping at the first that still cannot be stored.
-  // True when none waits any more.
-  bool StoreWaitingRaces();
+  // Stores the waiting races in order, stopping at the first that still cannot be stored and,
+  // unless `all`, once the call has taken flushBudgetUs (after one race at least). True when
+  // none waits any more. While more wait behind a store that works, the retry timer takes the
+  // next ones a moment later.
+  bool StoreWaitingRaces(bool all = false);
+  // How long one call on the polling loop's thread goes on storing waiting races: a race costs
+  // from 0.4 ms to several milliseconds there, with its log line, on a loaded machine
+  // (bench/README.md), so that a call stays near a polling period however many races waited
+  // for a store that another program held.
+  unsigned flushBudgetUs = 2000;
+  // The pause between two such calls while races wait behind a store that works.
+  static constexpr UINT kDrainMilliseconds = 15;
 
   // The program ends: everything waiting is tried once more, and what still cannot be written
   // anywhere is told before the program goes. Closes the store.
   void FinishAtExit();
+
+  // Writes every race-log file that the store holds lines for as a fresh log would hold them,
+  // had every stored line been appended in the order the races were stored. A file that holds
+  // those bytes already is left alone; one that holds others is moved aside under a new name
+  // ("... (replaced DATE TIME).csv"), never deleted, and the new one takes its place. Files of
+  // which the store holds nothing are not touched. A file that cannot be written now (held by
+  // another program, read-only) is left as it was and reported.
+  RaceLogRebuild RebuildRaceLog();
 
   // The database; empty means races.sqlite in LapscopeDataFolder().
   std::wstring path;
@@ -52,7 +87,8 @@ class RaceKeeperFile : public RaceKeeper {
   bool failing = false;  // told once per failing streak
   int notesShown = 0;
   UINT_PTR retryTimer = 0;
-  UINT retryMilliseconds = 10000;
+  UINT retryTimerPeriod = 0;
+  UINT retryMilliseconds = 10000;  // the period while the store fails
   // The log lines an earlier run left unwritten were taken up.
   bool logResumed = false;
   // The store cannot be used in this run (made by a later Lapscope).
@@ -70,6 +106,9 @@ int64_t StoredRaceIdOfRow(uint32_t rowId);
 
 // Back to the state at process start: no store open, nothing waiting, nothing told.
 void ResetRaceKeeping();
+
+// What a rebuild did, as the user is told it.
+std::wstring RaceLogRebuildReport(const RaceLogRebuild& rebuild);
 
 // How the user is told at the end that races could not be kept: a message box, or a test's
 // stand-in.

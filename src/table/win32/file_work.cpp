@@ -80,6 +80,18 @@ bool ReadFileAt(HANDLE file, uint64_t offset, size_t count, std::string& bytes) 
   return true;
 }
 
+DWORD ReadWholeFile(const wchar_t* path, std::string& bytes) {
+  bytes.clear();
+  HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return GetLastError();
+  LARGE_INTEGER size;
+  DWORD error = ERROR_SUCCESS;
+  if (!GetFileSizeEx(file, &size) || !ReadFileAt(file, 0, size_t(size.QuadPart), bytes)) error = GetLastError();
+  CloseHandle(file);
+  return error;
+}
+
 bool CutFileBack(HANDLE file, uint64_t size) { return MoveTo(file, size) && SetEndOfFile(file); }
 
 DWORD WriteWholeAt(HANDLE file, uint64_t offset, const std::string& bytes) {
@@ -154,7 +166,7 @@ static bool CanBeReplaced(const wchar_t* path) {
   return true;
 }
 
-DWORD ReplaceFileWithBytes(const wchar_t* path, const std::string& bytes) {
+DWORD ReplaceFileWithBytes(const wchar_t* path, const std::string& bytes, const wchar_t* movedAside) {
   // The temporary file goes beside the target, so the final move never crosses volumes.
   std::wstring folder(path);
   const size_t slash = folder.find_last_of(L"\\/");
@@ -172,7 +184,15 @@ DWORD ReplaceFileWithBytes(const wchar_t* path, const std::string& bytes) {
   if (SimulatedFileFault == FileFault::Close && error == ERROR_SUCCESS) error = ERROR_DISK_FULL;
 
   if (error == ERROR_SUCCESS) {
-    if (attributes != INVALID_FILE_ATTRIBUTES) {
+    if (attributes != INVALID_FILE_ATTRIBUTES && movedAside) {
+      // The old file goes aside first; should the new one then not take its place, it comes back.
+      if (!MoveFileW(path, movedAside)) {
+        error = GetLastError();
+      } else if (!MoveFileExW(temp.c_str(), path, MOVEFILE_WRITE_THROUGH)) {
+        error = GetLastError();
+        MoveFileW(movedAside, path);
+      }
+    } else if (attributes != INVALID_FILE_ATTRIBUTES) {
       // The system's replace keeps what belongs to the target: its security, attributes and
       // alternate streams. On failure the target is as it was.
       if (!ReplaceFileW(path, temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {

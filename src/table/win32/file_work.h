@@ -34,6 +34,10 @@ DWORD CreateFolderWithParents(const std::wstring& folder);
 // Reads up to `count` bytes from `offset` (fewer at the end of the file); false on a read error.
 bool ReadFileAt(HANDLE file, uint64_t offset, size_t count, std::string& bytes);
 
+// Reads a whole file, letting others read, write and delete it meanwhile. ERROR_SUCCESS or the
+// system's error (ERROR_FILE_NOT_FOUND for none).
+DWORD ReadWholeFile(const wchar_t* path, std::string& bytes);
+
 // Writes all of `bytes` at `offset`. On any failure the file is cut back to `offset`, so that
 // it holds either the whole buffer there or none of it. ERROR_SUCCESS or the system's error.
 DWORD WriteWholeAt(HANDLE file, uint64_t offset, const std::string& bytes);
@@ -44,7 +48,11 @@ bool CutFileBack(HANDLE file, uint64_t size);
 // Writes all bytes into a new file beside `path`, then puts it in the target's place, keeping
 // the target's security, attributes and alternate streams. A failure leaves an existing file
 // untouched. ERROR_SUCCESS or the system's error.
-DWORD ReplaceFileWithBytes(const wchar_t* path, const std::string& bytes);
+//
+// With `movedAside`, an existing target is not replaced but moved to that name (in the same
+// folder; a name that is taken fails with ERROR_ALREADY_EXISTS), bytes, attributes and all,
+// and the new file takes its place; a failure leaves the target where it was.
+DWORD ReplaceFileWithBytes(const wchar_t* path, const std::string& bytes, const wchar_t* movedAside = nullptr);
 
 // Stand-ins for a full disk in the tests: a write puts half its bytes in the file and then
 // fails, or reports only those bytes written, or a file's closing fails after its bytes were

@@ -10,9 +10,6 @@ RaceLogFile RaceLogFileView;
 static_assert(sizeof(wchar_t) == sizeof(char16_t), "UTF-16 text is passed to the API as is");
 static const wchar_t* Wide(const char16_t* text) { return reinterpret_cast<const wchar_t*>(text); }
 
-// A day and map whose races come with this many different sets of titles is not given more.
-constexpr int kMaxLogFilesPerStem = 99;
-
 static bool ShellOpenFolder(HWND owner, const wchar_t* folder) {
   return reinterpret_cast<INT_PTR>(ShellExecuteW(owner, L"open", folder, nullptr, nullptr, SW_SHOWNORMAL)) > 32;
 }

@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "base/utf8.h"
+#include "table/win32/file_work.h"
 #include "table/win32/race_log_file.h"
 #include "common/win32/win_fixture.h"
 
@@ -229,6 +231,51 @@ TEST_F(RaceKeeperTest, ALogLineWaitsWithItsRaceWhileTheStoreIsBusy) {
   EXPECT_EQ(LogBytes(), kBom + std::string("Race,Race Time\r\n2,0:30.2\r\n")) << "race 3 is the other one's to log";
 }
 
+// Many races waited behind a store that another program held: once it is free they are
+// stored a few per call, as many as the call's time allows (here none beyond the first), so
+// that no call holds the polling loop long, in order with the races that end meanwhile, each
+// once with its log line in order; the program's end stores them all.
+TEST_F(RaceKeeperTest, ManyWaitingRacesAreStoredAFewPerCallInOrder) {
+  RaceKeeping.flushBudgetUs = 0;
+  const size_t perCall = 1;
+  const int many = 12;
+  std::string lines;
+  for (bool atExit : {false, true}) {
+    SCOPED_TRACE(atExit);
+    RaceStore holder;
+    ASSERT_EQ(OpenRaceStore(holder, Utf8(StorePath())).status, StoreStatus::kOk);
+    ASSERT_EQ(sqlite3_exec(holder.Handle(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    const int first = atExit ? many + 2 : 1;
+    for (int number = first; number < first + many; ++number) {
+      const RaceLogEntry entry = Entry(number);
+      RaceKeeping.KeepRace(Race(number), &entry);
+      lines += entry.Line;
+    }
+    ASSERT_EQ(RaceKeeping.waiting.size(), size_t(many));
+    sqlite3_exec(holder.Handle(), "COMMIT", nullptr, nullptr, nullptr);
+    holder.Close();
+    if (atExit) {
+      RaceKeeping.FinishAtExit();
+      EXPECT_EQ(ToldAtExit(), L"");
+      EXPECT_TRUE(RaceKeeping.waiting.empty());
+      break;
+    }
+    EXPECT_FALSE(RaceKeeping.StoreWaitingRaces());
+    EXPECT_EQ(RaceKeeping.waiting.size(), size_t(many) - perCall);
+    // A race that ends meanwhile takes its turn behind them.
+    const RaceLogEntry later = Entry(many + 1);
+    RaceKeeping.KeepRace(Race(many + 1), &later);
+    lines += later.Line;
+    EXPECT_EQ(RaceKeeping.waiting.size(), size_t(many) + 1 - 2 * perCall);
+    EXPECT_TRUE(WaitUntilNothingWaits()) << "the timer takes the rest";
+  }
+  const std::vector<StoredRace> races = StoredRaces();
+  ASSERT_EQ(races.size(), size_t(2 * many + 1));
+  for (size_t i = 0; i < races.size(); ++i) EXPECT_EQ(races[i].raceNumber, int(i + 1));
+  EXPECT_EQ(LogBytes(), kBom + std::string("Race,Race Time\r\n") + lines);
+  EXPECT_EQ(RaceKeeping.notesShown, 2) << "told once for each time the store was found busy";
+}
+
 // A file that is not a database is moved aside under a new name with its bytes, never
 // deleted; a fresh store takes the race, and the note says where the old file went.
 TEST_F(RaceKeeperTest, AFileThatIsNotADatabaseIsMovedAsideAndAFreshStoreStarted) {
@@ -317,6 +364,87 @@ TEST_F(RaceKeeperTest, WhatCannotBeKeptIsToldBeforeTheProgramEnds) {
   RaceKeeping.KeepRace(Race(2), nullptr);
   RaceKeeping.FinishAtExit();
   EXPECT_EQ(ToldAtExit(), L"") << "nothing waits: nothing to tell";
+}
+
+// The race log rebuilt from the store after the user deleted one file and edited another:
+// each is again byte for byte what the fresh log wrote, the edited one's bytes kept under a
+// new name; a file already whole and a file of races the store does not hold are left alone;
+// a file held open without sharing is reported with its reason and keeps its bytes.
+TEST_F(RaceKeeperTest, TheRaceLogIsRebuiltFromTheStoreWithoutLosingTheUsersBytes) {
+  const std::wstring logs = folder + L"Races\\";
+  const auto keep = [](int number, const char* mapName, int day, const std::string& header) {
+    StoredRace race = Race(number);
+    race.mapName = mapName;
+    race.startUtcMs += int64_t(day) * 86400000;
+    RaceLogEntry entry = Entry(number);
+    const std::u16string stem = u"2026-03-2" + std::u16string(1, char16_t(u'6' + day)) + u" " +
+                                std::u16string(mapName, mapName + std::strlen(mapName));
+    stem.copy(entry.FileStem, stem.size());
+    entry.FileStem[stem.size()] = 0;
+    entry.Header = header + "\r\n";
+    RaceKeeping.KeepRace(race, &entry);
+  };
+  keep(1, "Harbour Sprint", 0, "Race,Race Time");
+  keep(2, "Harbour Sprint", 0, "Race,CP 1,Race Time");  // other titles: the day's second file
+  keep(3, "Quarry Loop", 1, "Race,Race Time");
+  keep(4, "Harbour Sprint", 0, "Race,Race Time");
+  const wchar_t* const names[] = {L"2026-03-26 Harbour Sprint.csv", L"2026-03-26 Harbour Sprint (2).csv",
+                                  L"2026-03-27 Quarry Loop.csv"};
+  const auto bytesOf = [](const std::wstring& path) {
+    std::string bytes;
+    return ReadWholeFile(path.c_str(), bytes) == ERROR_SUCCESS ? bytes : std::string("<missing>");
+  };
+  const auto write = [](const std::wstring& path, const std::string& bytes) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD written = 0;
+    WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+  };
+  std::vector<std::string> fresh;  // what the fresh log wrote
+  for (const wchar_t* name : names) fresh.push_back(bytesOf(logs + name));
+  ASSERT_EQ(fresh[0], kBom + std::string("Race,Race Time\r\n1,0:30.1\r\n4,0:30.4\r\n"));
+
+  ASSERT_TRUE(DeleteFileW((logs + names[0]).c_str()));
+  const std::string edited = fresh[1] + "my own note\r\n";
+  write(logs + names[1], edited);
+  const std::string notes = "not a race of the store\r\n";
+  write(logs + L"2026-03-26 Harbour Sprint (3).csv", notes);
+
+  RaceLogRebuild rebuild = RaceKeeping.RebuildRaceLog();
+  EXPECT_EQ(rebuild.storeProblem, L"");
+  EXPECT_EQ(rebuild.lines, 4u);
+  EXPECT_EQ(rebuild.filesWritten, 2);
+  EXPECT_EQ(rebuild.filesAlreadyWhole, 1);
+  EXPECT_TRUE(rebuild.failed.empty());
+  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(bytesOf(logs + names[i]), fresh[i]) << Utf8(names[i]);
+  ASSERT_EQ(rebuild.movedAside.size(), 1u);
+  const std::wstring aside = rebuild.movedAside[0].aside;
+  EXPECT_EQ(rebuild.movedAside[0].file, logs + names[1]);
+  const std::wstring asideStart = logs + L"2026-03-26 Harbour Sprint (2) (replaced ";
+  EXPECT_EQ(aside.compare(0, asideStart.size(), asideStart), 0) << Utf8(aside);
+  EXPECT_EQ(bytesOf(aside), edited) << "the user's bytes, kept";
+  EXPECT_EQ(bytesOf(logs + L"2026-03-26 Harbour Sprint (3).csv"), notes) << "unknown to the store: untouched";
+  const std::wstring report = RaceLogRebuildReport(rebuild);
+  EXPECT_NE(report.find(L"2 file(s) written, 1 already held"), std::wstring::npos) << Utf8(report);
+  EXPECT_NE(report.find(aside), std::wstring::npos) << Utf8(report);
+
+  // A spreadsheet holds an edited file without sharing: it is reported and keeps its bytes,
+  // and the others are rebuilt all the same.
+  write(logs + names[2], "edited\r\n");
+  ASSERT_TRUE(DeleteFileW((logs + names[0]).c_str()));
+  HANDLE held = CreateFileW((logs + names[2]).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  rebuild = RaceKeeping.RebuildRaceLog();
+  CloseHandle(held);
+  ASSERT_EQ(rebuild.failed.size(), 1u);
+  EXPECT_EQ(rebuild.failed[0].file, logs + names[2]);
+  EXPECT_EQ(rebuild.failed[0].error, DWORD(ERROR_SHARING_VIOLATION));
+  EXPECT_TRUE(rebuild.movedAside.empty());
+  EXPECT_EQ(bytesOf(logs + names[2]), "edited\r\n");
+  EXPECT_EQ(bytesOf(logs + names[0]), fresh[0]);
+  const std::wstring failedReport = RaceLogRebuildReport(rebuild);
+  EXPECT_NE(failedReport.find(L"Not rebuilt, left as it was:\n" + logs + names[2]), std::wstring::npos)
+      << Utf8(failedReport);
 }
 
 // Each row of the real table finds its race in the store once the race is stored, also when
