@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -91,7 +93,11 @@ int ParseNumber(const std::wstring& text, const wchar_t* unit = L"") {
 
 // The table's row, read back into numbers, against the stored race: every cell must say what
 // the store holds.
-void ExpectRowIsStoredRace(const Row& titles, const Row& row, const StoredRace& race) {
+// `alsoShown`, when given, is the same race's row in another instance of Lapscope: each instance
+// times the full throttle and the slipping wheels with its own polling, so on a loaded machine
+// their percentages may differ by one, and the store keeps whichever instance stored the race
+// first.
+void ExpectRowIsStoredRace(const Row& titles, const Row& row, const StoredRace& race, const Row* alsoShown = nullptr) {
   ASSERT_EQ(row.size(), titles.size());
   EXPECT_TRUE(race.complete);
   size_t checkpointColumns = 0;
@@ -123,7 +129,8 @@ void ExpectRowIsStoredRace(const Row& titles, const Row& row, const StoredRace& 
       const double exact = 100.0 * (title == L"Fullspeed" ? race.fullSpeedMs : race.wheelSlipMs) / race.raceTime;
       const int shown = ParseNumber(cell, L" %");
       EXPECT_GE(shown, 0);
-      EXPECT_LE(std::fabs(exact - shown), 0.5) << "stored " << exact;
+      const int otherShown = alsoShown ? ParseNumber((*alsoShown)[c], L" %") : shown;
+      EXPECT_LE(std::min(std::fabs(exact - shown), std::fabs(exact - otherShown)), 0.5) << "stored " << exact;
     } else {
       ADD_FAILURE() << "a column this test does not know";
     }
@@ -379,9 +386,22 @@ TEST_F(SittingsE2E, TwoInstancesStoreAndLogEachRaceOnce) {
   }
   Row titles, otherTitles;
   const std::vector<Row> rows = FinishedRows(one, 2, titles);
-  EXPECT_EQ(FinishedRows(two, 2, otherTitles), rows);
+  const std::vector<Row> otherRows = FinishedRows(two, 2, otherTitles);
   ASSERT_EQ(titles, kTitles);
+  ASSERT_EQ(otherTitles, kTitles);
   ASSERT_EQ(rows.size(), 2u);
+  ASSERT_EQ(otherRows.size(), 2u);
+  // Both saw the same races: every cell alike but the sampled percentages, within one.
+  for (size_t r = 0; r < rows.size(); ++r) {
+    for (size_t c = 0; c < titles.size(); ++c) {
+      SCOPED_TRACE(Utf8(titles[c]));
+      if (titles[c] == L"Fullspeed" || titles[c] == L"Wheel Slip") {
+        EXPECT_LE(std::abs(ParseNumber(rows[r][c], L" %") - ParseNumber(otherRows[r][c], L" %")), 1);
+      } else {
+        EXPECT_EQ(rows[r][c], otherRows[r][c]);
+      }
+    }
+  }
   Close(one);
   Close(two);
 
@@ -389,8 +409,8 @@ TEST_F(SittingsE2E, TwoInstancesStoreAndLogEachRaceOnce) {
   ASSERT_NO_FATAL_FAILURE(ReadStore(map.identifier, stored));
   ASSERT_EQ(stored.size(), 3u) << "two finished races and one abandoned, once each";
   EXPECT_FALSE(stored[1].complete);
-  ExpectRowIsStoredRace(titles, rows[0], stored[0]);
-  ExpectRowIsStoredRace(titles, rows[1], stored[2]);
+  ExpectRowIsStoredRace(titles, rows[0], stored[0], &otherRows[0]);
+  ExpectRowIsStoredRace(titles, rows[1], stored[2], &otherRows[1]);
   const std::string log = LogOfMap(map.name);
   EXPECT_EQ(Occurrences(log, "\r\n" + stored[0].logLine + "\r\n"), 1u);
   EXPECT_EQ(Occurrences(log, "\r\n" + stored[2].logLine + "\r\n"), 1u);
