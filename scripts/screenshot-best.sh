@@ -14,7 +14,7 @@ if [ -z "${LAPSCOPE_SHOT_INNER:-}" ]; then
 fi
 
 source scripts/wine-prefix.sh
-# Wide enough for the pace part, which follows the fifteen read-outs.
+# Wide enough for every column of the five races.
 seed_window_placement 0 0 1800 300
 
 drive_races "five races driven" --once --hold tools/scenarios/best-times.scn || exit 1

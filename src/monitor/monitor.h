@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "base/race_history.h"
+#include "monitor/pace.h"
 #include "monitor/status_sink.h"
 #include "store/stored_race.h"
 #include "telemetry/telemetry_block.h"
 
 class TableModel;
-class PaceSink;
 struct RaceLogEntry;
 
 // Local date and time for the Date and Time cells, and the same moment for the race store:
@@ -37,6 +37,9 @@ struct MonitorState {
   // The race under way as the race store will keep it, from its start until it ends.
   bool RaceUnderWay = false;
   StoredRace Race;
+  // The pace reading last given to Outputs.Pace, once one was.
+  bool PaceShown = false;
+  PaceReading ShownPace;
 };
 extern MonitorState Monitor;
 

@@ -2,6 +2,7 @@
 
 #include "monitor/format.h"
 #include "monitor/monitor.h"
+#include "monitor/pace.h"
 #include "monitor/race_facts.h"
 #include "monitor/race_recording.h"
 #include "monitor/race_stats.h"
@@ -277,4 +278,7 @@ void ProcessSnapshot(SnapshotPair& pair) {
 
   // 20. The summary of a race that finished in this update, last of all.
   if (Monitor.SummaryPending) SummaryStep(pair);
+
+  // Then the pace, as the steps above left the best times, and the live gap.
+  ShowPace();
 }
