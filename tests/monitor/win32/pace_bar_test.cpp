@@ -11,6 +11,7 @@
 
 #include "common/win32/race_window_fixture.h"
 #include "common/win32/window_pixels.h"
+#include "shell/window_layout.h"
 #include "table/win32/best_time_drawing.h"
 
 namespace {
