@@ -5,7 +5,6 @@
 
 #include "base/utf8.h"
 #include "monitor/format.h"
-#include "monitor/monitor.h"
 #include "table/best_times.h"
 
 bool PaceReading::operator==(const PaceReading& o) const {
@@ -83,28 +82,6 @@ bool LiveGap(int32_t& gapMs) {
   if (!BestTimes.hasDelta) return false;
   gapMs = BestTimes.delta;
   return true;
-}
-
-void ShowPace() {
-  PaceSink* sink = Outputs.Pace;
-  if (!sink) return;
-  const PaceReading reading = ReadPace(BestTimes);
-  if (!Monitor.PaceShown || reading != Monitor.ShownPace) {
-    Monitor.ShownPace = reading;
-    Monitor.PaceShown = true;
-    sink->ShowPaceReading(reading);
-  }
-  if (!reading.raceUnderWay) return;
-  int32_t gap = 0;
-  const bool known = LiveGap(gap);
-  sink->ShowLiveGap(known, known ? gap : 0);
-}
-
-void ForgetShownPace() { Monitor.PaceShown = false; }
-
-void RefreshBestTimesAndPace() {
-  RefreshBestTimes(Outputs.RaceTable);
-  ShowPace();
 }
 
 namespace {

@@ -56,17 +56,6 @@ void FormatPace(char16_t* text, const PaceReading& reading);
 // checkpoint.
 bool LiveGap(int32_t& gapMs);
 
-// Gives Outputs.Pace the reading when it changed since it was given last, and while a race is
-// under way the live gap. The end of every processed update calls it, so whatever the update
-// changed of the best times is shown with it.
-void ShowPace();
-// The next ShowPace gives the reading whatever was given before (a new sink was bound).
-void ForgetShownPace();
-
-// Works the best times out again after rows went or the choice of reference changed, outside
-// any update, and shows the pace.
-void RefreshBestTimesAndPace();
-
 // The length of the pace bar for a gap, as a share of the room on one side of the centre
 // (0 to 1). Logarithmic with a linear start: 0.01 s takes a tenth, every tenfold gap about a
 // third more (0.1 s about 0.35, 1 s about 0.67), and 10 s and more the whole side. So a

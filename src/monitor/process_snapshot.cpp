@@ -2,7 +2,6 @@
 
 #include "monitor/format.h"
 #include "monitor/monitor.h"
-#include "monitor/pace.h"
 #include "monitor/race_facts.h"
 #include "monitor/race_recording.h"
 #include "monitor/race_stats.h"

@@ -4,7 +4,6 @@
 #include <mmsystem.h>
 
 #include "monitor/monitor.h"
-#include "monitor/pace.h"
 #include "resource.h"
 #include "shell/menu_rules.h"
 #include "shell/settings.h"
