@@ -34,6 +34,13 @@ class SettingsStore : public ::testing::Test {
     RegCloseKey(key);
   }
   static void StoreDword(const wchar_t* name, DWORD value) { Store(name, REG_DWORD, &value, sizeof value); }
+  // SaveSettings as a window that is destroyed does it.
+  static void SaveFromAWindow() {
+    HWND window = CreateWindowExW(0, L"STATIC", L"", WS_OVERLAPPED, 0, 0, 100, 100, nullptr, nullptr,
+                                  GetModuleHandleW(nullptr), nullptr);
+    SaveSettings(window);
+    DestroyWindow(window);
+  }
   // Stores each case's value, loads it into `field` and saves it back again.
   static void ExpectReadAndWrittenBack(const wchar_t* name, uint32_t SettingsValues::*field,
                                        const std::vector<StoredAndLoaded>& cases) {
@@ -45,10 +52,7 @@ class SettingsStore : public ::testing::Test {
       WINDOWPLACEMENT placement{};
       LoadSettings(SW_SHOWNORMAL, placement);
       EXPECT_EQ(Settings.*field, c.loaded);
-      HWND window = CreateWindowExW(0, L"STATIC", L"", WS_OVERLAPPED, 0, 0, 100, 100, nullptr, nullptr,
-                                    GetModuleHandleW(nullptr), nullptr);
-      SaveSettings(window);
-      DestroyWindow(window);
+      SaveFromAWindow();
       DWORD type = 0;
       std::vector<uint8_t> bytes;
       ASSERT_TRUE(ReadSetting(name, type, bytes));
@@ -220,10 +224,7 @@ TEST_F(SettingsStore, AutoDeleteAndKeepRaceLogSevenWrittenBackAsOne) {
   StoreDword(L"KeepRaceLog", 7);
   WINDOWPLACEMENT placement{};
   LoadSettings(SW_SHOWNORMAL, placement);
-  HWND window = CreateWindowExW(0, L"STATIC", L"", WS_OVERLAPPED, 0, 0, 100, 100, nullptr, nullptr,
-                                GetModuleHandleW(nullptr), nullptr);
-  SaveSettings(window);
-  DestroyWindow(window);
+  SaveFromAWindow();
   DWORD type = 0;
   std::vector<uint8_t> bytes;
   ASSERT_TRUE(ReadSetting(L"AutoDelete", type, bytes));
