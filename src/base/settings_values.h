@@ -35,6 +35,7 @@ struct SettingsValues {
   uint32_t HighlightBestTimes = 1;  // best times, ahead and behind drawn in the race table
   uint32_t KeepRaceLog = 1;
   uint32_t CompareWith = kComparePersonalBest;
+  uint32_t PaceBar = 1;  // the pace bar between the race table and the status bar
 };
 extern SettingsValues Settings;
 

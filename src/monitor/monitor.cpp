@@ -1,8 +1,11 @@
-// The monitor's own state and the status writers that every step of ProcessSnapshot uses.
+// The monitor's own state, the status writers that every step of ProcessSnapshot uses, and the
+// pace given to its sink.
 #include "monitor/monitor.h"
 
 #include "monitor/format.h"
+#include "monitor/pace.h"
 #include "monitor/race_stats.h"
+#include "table/best_times.h"
 
 MonitorState Monitor;
 MonitorOutputs Outputs;
@@ -37,4 +40,26 @@ void ShowLap(uint32_t lap, uint32_t total) {
     FormatText(text, kTextUnits, u"Lap: %d", static_cast<int>(lap));
   }
   SetStatusPart(kPartLap, text);
+}
+
+void ShowPace() {
+  PaceSink* sink = Outputs.Pace;
+  if (!sink) return;
+  const PaceReading reading = ReadPace(BestTimes);
+  if (!Monitor.PaceShown || reading != Monitor.ShownPace) {
+    Monitor.ShownPace = reading;
+    Monitor.PaceShown = true;
+    sink->ShowPaceReading(reading);
+  }
+  if (!reading.raceUnderWay) return;
+  int32_t gap = 0;
+  const bool known = LiveGap(gap);
+  sink->ShowLiveGap(known, known ? gap : 0);
+}
+
+void ForgetShownPace() { Monitor.PaceShown = false; }
+
+void RefreshBestTimesAndPace() {
+  RefreshBestTimes(Outputs.RaceTable);
+  ShowPace();
 }

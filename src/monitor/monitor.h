@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "base/race_history.h"
+#include "monitor/pace.h"
 #include "monitor/status_sink.h"
 #include "store/stored_race.h"
 #include "telemetry/telemetry_block.h"
 
 class TableModel;
-class PaceSink;
 struct RaceLogEntry;
 
 // Local date and time for the Date and Time cells, and the same moment for the race store:
@@ -37,6 +37,9 @@ struct MonitorState {
   // The race under way as the race store will keep it, from its start until it ends.
   bool RaceUnderWay = false;
   StoredRace Race;
+  // The pace reading last given to Outputs.Pace, once one was.
+  bool PaceShown = false;
+  PaceReading ShownPace;
 };
 extern MonitorState Monitor;
 
@@ -73,3 +76,13 @@ void ResetMonitorState();
 void SetStatusPart(int part, const char16_t* text);       // centred: tip as is, text "\t%s"
 void SetStatusPartPlain(int part, const char16_t* text);  // plain: the same text for both
 void ShowLap(uint32_t lap, uint32_t total);
+
+// Gives Outputs.Pace the reading when it changed since it was given last, and while a race is
+// under way the live gap (LiveGap). The end of every processed update calls it, so whatever the
+// update changed of the best times is shown with it.
+void ShowPace();
+// The next ShowPace gives the reading whatever was given before (a new sink was bound).
+void ForgetShownPace();
+// Works the best times out again after rows went or the choice of reference changed, outside
+// any update, and shows the pace.
+void RefreshBestTimesAndPace();

@@ -1,9 +1,41 @@
 #include "monitor/pace.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "base/utf8.h"
 #include "monitor/format.h"
-#include "monitor/monitor.h"
 #include "table/best_times.h"
+
+bool PaceReading::operator==(const PaceReading& o) const {
+  return hasReference == o.hasReference && referenceIsPersonalBest == o.referenceIsPersonalBest &&
+         referenceTime == o.referenceTime && raceUnderWay == o.raceUnderWay && hasGap == o.hasGap &&
+         gapCheckpoint == o.gapCheckpoint && gap == o.gap && hasOptimal == o.hasOptimal && optimal == o.optimal &&
+         hasPossible == o.hasPossible && possible == o.possible && hasSumOfBest == o.hasSumOfBest &&
+         sumOfBest == o.sumOfBest;
+}
+
+// A value is copied only with its flag, so that two readings that show the same are equal.
+PaceReading ReadPace(const BestTimesState& times) {
+  PaceReading r;
+  r.hasReference = times.hasBestRace;
+  r.referenceIsPersonalBest = times.referenceIsPersonalBest;
+  if (r.hasReference) r.referenceTime = times.bestRaceTime;
+  // The race being driven is the one started last, so it is looked for from the end.
+  r.raceUnderWay = std::any_of(times.races.rbegin(), times.races.rend(), [](const RaceRecord& race) { return race.running; });
+  r.hasGap = times.hasDelta;
+  if (r.hasGap) {
+    r.gapCheckpoint = times.deltaCheckpoint;
+    r.gap = times.delta;
+  }
+  r.hasOptimal = times.hasOptimal && !times.referenceIsPersonalBest;
+  if (r.hasOptimal) r.optimal = times.optimal;
+  r.hasPossible = times.hasPossible;
+  if (r.hasPossible) r.possible = times.possible;
+  r.hasSumOfBest = times.hasSumOfBest;
+  if (r.hasSumOfBest) r.sumOfBest = times.sumOfBest;
+  return r;
+}
 
 void FormatTimeDelta(char16_t* text, int32_t milliseconds) {
   if (milliseconds == 0) {
@@ -22,7 +54,7 @@ void FormatTimeDelta(char16_t* text, int32_t milliseconds) {
   }
 }
 
-void FormatPace(char16_t* text, const BestTimesState& times) {
+void FormatPace(char16_t* text, const PaceReading& reading) {
   text[0] = 0;
   auto append = [&](const char16_t* label, const char16_t* time) {
     char16_t joined[kTextUnits];
@@ -34,27 +66,39 @@ void FormatPace(char16_t* text, const BestTimesState& times) {
     FormatRaceTime(time, value);
     append(label, time);
   };
-  if (times.hasDelta) {
+  if (reading.hasGap) {
     char16_t checkpoint[kTextUnits];
-    FormatText(checkpoint, kTextUnits, u"CP %d", times.deltaCheckpoint);
-    FormatTimeDelta(time, times.delta);
+    FormatText(checkpoint, kTextUnits, u"CP %d", reading.gapCheckpoint);
+    FormatTimeDelta(time, reading.gap);
     append(checkpoint, time);
   }
-  if (times.hasBestRace) appendTime(times.referenceIsPersonalBest ? u"PB" : u"Best", times.bestRaceTime);
-  // Against the personal best the sum of best of all time says more than the session's.
-  if (times.hasOptimal && !times.referenceIsPersonalBest) appendTime(u"Optimal", times.optimal);
-  if (times.hasPossible) appendTime(u"Possible", times.possible);
-  if (times.hasSumOfBest) appendTime(u"Sum of Best", times.sumOfBest);
+  if (reading.hasReference) appendTime(reading.referenceIsPersonalBest ? u"PB" : u"Best", reading.referenceTime);
+  if (reading.hasOptimal) appendTime(u"Optimal", reading.optimal);
+  if (reading.hasPossible) appendTime(u"Possible", reading.possible);
+  if (reading.hasSumOfBest) appendTime(u"Sum of Best", reading.sumOfBest);
 }
 
-void ShowPace() {
-  if (!Outputs.Pace) return;
-  char16_t text[kTextUnits];
-  FormatPace(text, BestTimes);
-  Outputs.Pace->ShowPace(text);
+bool LiveGap(int32_t& gapMs) {
+  if (!BestTimes.hasDelta) return false;
+  gapMs = BestTimes.delta;
+  return true;
 }
 
-void RefreshBestTimesAndPace() {
-  RefreshBestTimes(Outputs.RaceTable);
-  ShowPace();
+namespace {
+// Up to the knee the bar grows about linearly, above it logarithmically; the whole side is
+// the full scale.
+constexpr double kKneeMs = 10.0;
+constexpr double kFullScaleMs = 10000.0;
+}  // namespace
+
+double PaceBarShare(int32_t gapMs) {
+  const double size = std::fabs(double(gapMs));
+  const double share = std::log1p(size / kKneeMs) / std::log1p(kFullScaleMs / kKneeMs);
+  return std::min(share, 1.0);
+}
+
+int32_t PaceBarLength(int32_t gapMs, int32_t room) {
+  if (gapMs == 0 || room <= 0) return 0;
+  const int32_t length = int32_t(std::lround(PaceBarShare(gapMs) * room));
+  return std::max(length, int32_t(1));
 }

@@ -277,4 +277,7 @@ void ProcessSnapshot(SnapshotPair& pair) {
 
   // 20. The summary of a race that finished in this update, last of all.
   if (Monitor.SummaryPending) SummaryStep(pair);
+
+  // Then the pace, as the steps above left the best times, and the live gap.
+  ShowPace();
 }

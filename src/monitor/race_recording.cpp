@@ -2,7 +2,6 @@
 
 #include "monitor/format.h"
 #include "monitor/monitor.h"
-#include "monitor/pace.h"
 #include "monitor/race_facts.h"
 #include "monitor/race_stats.h"
 #include "base/settings_values.h"
@@ -63,7 +62,6 @@ void RaceStart(const TelemetryBlock& current) {
   if (added) Monitor.RaceNumber = Wrapped(Monitor.RaceNumber, 1);
   Monitor.RaceWithoutRow = !added;
   StartRunningRace(Outputs.RaceTable, row);
-  ShowPace();
 
   if (ColumnOn(kColumnMapIdentifier)) WriteTextCell(u"Map Identifier", current, kMapIdentifierSlot);
   if (ColumnOn(kColumnMapName)) WriteTextCell(u"Map Name", current, kMapNameSlot);
@@ -129,7 +127,6 @@ void RaceEnd(const SnapshotPair& pair) {
     // A complete race runs on until its summary: its finishing checkpoint is still to come.
     if (!Monitor.SummaryPending) {
       EndRunningRace(Outputs.RaceTable, false, 0);
-      ShowPace();
       KeepEndedRace(pair.current, false, nullptr);
     }
   }
@@ -187,7 +184,6 @@ void CheckpointCellsStep(SnapshotPair& pair) {
     FormatSpeed(text, ReadI32(current, kOffSpeed));
     WriteRaceCell(title, text);
   }
-  ShowPace();
 }
 
 void CheckpointBookkeepingStep(SnapshotPair& pair) {
@@ -207,7 +203,6 @@ void MapIdentifierStep(SnapshotPair& pair) {
     Monitor.ShownLap = 0;
     ShowLap(0, ReadU32(pair.current, kOffLapsPerRace));
     LoadRememberedBests(pair.current);
-    ShowPace();
   }
   // "Unassigned" is remembered too, so the next real identifier counts as a change.
   CopyField(pair, kMapIdentifierSlot);
@@ -237,7 +232,6 @@ void SummaryStep(SnapshotPair& pair) {
     WriteNumberCell(u"Wheel Slip", u"%d %%", PercentOfRaceTime(RaceStats.WheelSlipTotal, raceTime));
   }
   EndRunningRace(Outputs.RaceTable, true, raceTime);
-  ShowPace();
   RaceLogEntry entry;
   const bool logged = MakeFinishedRaceLogEntry(current, entry);
   KeepEndedRace(current, true, logged ? &entry : nullptr);

@@ -57,6 +57,7 @@ int MenuPopupRules(int position, bool isWindowMenu, const TableCounts& counts,
     case kMenuView:
       for (const auto& c : kColumnCommands) list.Check(c.command, (settings.Columns & c.bit) != 0);
       list.Enable(IDM_AUTOFIT, counts.columns > 0);
+      list.Check(IDM_PACE_BAR, settings.PaceBar != 0);
       list.Check(IDM_HIGHLIGHT_BEST_TIMES, settings.HighlightBestTimes != 0);
       // The Compare With submenu: its items are found by command from the View menu.
       list.Choose(IDM_COMPARE_SESSION_BEST, settings.CompareWith == kCompareSessionBest);

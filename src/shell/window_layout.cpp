@@ -10,14 +10,6 @@ void ScaleStatusPartEdges(int32_t dpi, int32_t (&edges)[kStatusPartCount]) {
   edges[kStatusPartCount - 1] = -1;
 }
 
-void ScaleStatusPartEdgesWithPace(int32_t dpi, int32_t (&edges)[kStatusPartCount + 1]) {
-  int32_t fifteen[kStatusPartCount];
-  ScaleStatusPartEdges(dpi, fifteen);
-  for (int i = 0; i < kStatusPartCount - 1; ++i) edges[i] = fifteen[i];
-  edges[kStatusPartCount - 1] = MulDiv(StatusPartEdges96[kStatusPartCount - 2] + kIdentityPartWidth96, dpi, 96);
-  edges[kStatusPartCount] = -1;
-}
-
 int32_t RowIconSize(int32_t smallIconMetric) {
   if (smallIconMetric < 24) return 16;
   if (smallIconMetric < 32) return 24;
@@ -33,3 +25,5 @@ int32_t SteeringThumbLength(int32_t partTop, int32_t partBottom) { return partBo
 int32_t RaceTableHeight(int32_t clientHeight, int32_t statusBarHeight) {
   return clientHeight - statusBarHeight;
 }
+
+int32_t PaceBarHeight(int32_t dpi) { return MulDiv(kPaceBarHeight96, dpi, 96); }

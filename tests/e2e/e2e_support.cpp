@@ -272,7 +272,18 @@ LapscopeWindow FindControls(HWND main) {
     w.throttle = GetDlgItem(w.statusBar, 110);
     w.rumble = GetDlgItem(w.statusBar, 111);
   }
+  w.paceBar = GetDlgItem(main, 120);
   return w;
+}
+
+std::wstring PaceBarText(HWND paceBar) {
+  // The system carries WM_GETTEXT's buffer between the processes.
+  wchar_t text[512] = L"";
+  DWORD_PTR length = 0;
+  if (!paceBar || !SendMessageTimeoutW(paceBar, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG,
+                                       2000, &length))
+    return L"";
+  return text;
 }
 
 void CloseWindowFromOutside(HWND main) { PostMessageW(main, WM_SYSCOMMAND, SC_CLOSE, 0); }

@@ -102,8 +102,12 @@ struct LapscopeWindow {
   HWND steering = nullptr;
   HWND throttle = nullptr;
   HWND rumble = nullptr;
+  HWND paceBar = nullptr;
 };
 LapscopeWindow FindControls(HWND main);
+
+// The pace bar's text, the pace read-out, as it answers WM_GETTEXT; empty when it does not answer.
+std::wstring PaceBarText(HWND paceBar);
 
 // Closes a main window as its close box does.
 void CloseWindowFromOutside(HWND main);

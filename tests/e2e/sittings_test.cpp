@@ -1,7 +1,8 @@
 // The real Lapscope.exe across sittings: races driven, Lapscope closed and started again, the
 // same map driven again. The second sitting measures its race against the first's bests (the
-// pace read-out and the cell marks), and the race store, read back through its own readers,
-// holds every race once, value for value as the table showed it. Two Lapscope windows watching
+// pace read-out, the pace bar on the screen during a race, and the cell marks), and the race
+// store, read back through its own readers, holds every race once, value for value as the
+// table showed it. Two Lapscope windows watching
 // one game store and log each race once.
 //
 // Each test drives a map of its own (its identifier and name made for the run), so that races
@@ -196,6 +197,34 @@ COLORREF CellColour(RemoteReader& reader, HWND listView, int row, int column) {
   return most;
 }
 
+// The pace bar's bar as the screen shows it, on the middle row of the strip: how many pixels
+// of the ahead and behind colours, and whether each run touches the centre line (the column in
+// the text colour) on its own side: ahead ends just left of it, behind starts just right of it.
+struct BarOnScreen {
+  int ahead = 0, behind = 0;
+  bool aheadLeftOfCentre = false, behindRightOfCentre = false;
+};
+BarOnScreen ReadBarOnScreen(HWND paceBar) {
+  constexpr COLORREF kAhead = RGB(0, 176, 80), kBehind = RGB(230, 40, 40);
+  BarOnScreen seen;
+  RECT client{};
+  if (!GetClientRect(paceBar, &client)) return seen;
+  POINT origin{0, client.bottom / 2};
+  ClientToScreen(paceBar, &origin);
+  const COLORREF centre = GetSysColor(COLOR_BTNTEXT);
+  HDC screen = GetDC(nullptr);
+  std::vector<COLORREF> row;
+  for (int x = 0; x < client.right; ++x) row.push_back(GetPixel(screen, origin.x + x, origin.y));
+  ReleaseDC(nullptr, screen);
+  for (size_t x = 0; x < row.size(); ++x) {
+    seen.ahead += row[x] == kAhead;
+    seen.behind += row[x] == kBehind;
+    if (x + 1 < row.size() && row[x] == kAhead && row[x + 1] == centre) seen.aheadLeftOfCentre = true;
+    if (x > 0 && row[x] == kBehind && row[x - 1] == centre) seen.behindRightOfCentre = true;
+  }
+  return seen;
+}
+
 class SittingsE2E : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -234,12 +263,8 @@ class SittingsE2E : public ::testing::Test {
     WaitForFinishedRows(*lapscope.reader, lapscope.window.raceTable, count, titles, rows);
     return rows;
   }
-  static std::wstring Pace(Instance& lapscope) {
-    std::wstring text;
-    lapscope.reader->StatusText(lapscope.window.statusBar, 15, text);
-    return text;
-  }
-  // The pace part once it shows `expected`; what it showed last otherwise.
+  static std::wstring Pace(Instance& lapscope) { return PaceBarText(lapscope.window.paceBar); }
+  // The pace bar's text once it shows `expected`; what it showed last otherwise.
   static void ExpectPace(Instance& lapscope, const std::wstring& expected) {
     std::wstring text;
     WaitUntil([&] { return (text = Pace(lapscope)) == expected; });
@@ -321,9 +346,21 @@ TEST_F(SittingsE2E, SecondSittingRacesAgainstTheFirstsBestsAndTheStoreHoldsWhatT
   ExpectPace(second, L"PB 0:05.400  Sum of Best 0:05.200");
   ASSERT_TRUE(TouchFile(folder + L"line.flag"));
   // Ahead of the personal best by 0.300; possible: 1.500 + the gold sectors 1.800 + 1.800.
+  // The pace bar shows it while the race is under way: green, left of its centre.
   ExpectPace(second, L"CP 1 -0.300  PB 0:05.400  Possible 0:05.100  Sum of Best 0:05.200");
+  ASSERT_TRUE(BringToForeground(second.window.main));
+  BarOnScreen bar;
+  WaitUntil([&] { return (bar = ReadBarOnScreen(second.window.paceBar)).aheadLeftOfCentre; });
+  EXPECT_TRUE(bar.aheadLeftOfCentre);
+  EXPECT_GT(bar.ahead, 0);
+  EXPECT_EQ(bar.behind, 0);
   ASSERT_TRUE(TouchFile(folder + L"cp1.flag"));
+  // Then behind by 0.200: red, right of it.
   ExpectPace(second, L"CP 2 +0.200  PB 0:05.400  Possible 0:05.600  Sum of Best 0:05.200");
+  WaitUntil([&] { return (bar = ReadBarOnScreen(second.window.paceBar)).behindRightOfCentre; });
+  EXPECT_TRUE(bar.behindRightOfCentre);
+  EXPECT_GT(bar.behind, 0);
+  EXPECT_EQ(bar.ahead, 0);
   ASSERT_TRUE(TouchFile(folder + L"cp2.flag"));
   EXPECT_EQ(game.WaitForExit(60000), 0);
   const std::vector<Row> secondRows = FinishedRows(second, 1, titles);

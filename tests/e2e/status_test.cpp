@@ -261,10 +261,10 @@ TEST_F(LapscopeE2E, FollowsTheDensityOfTheMonitorItMovesTo) {
     EXPECT_EQ(placed.right, suggested.right);
     EXPECT_EQ(placed.bottom, suggested.bottom);
 
-    // Best times are highlighted by default: the pace part follows the fifteen read-outs.
-    int32_t expected[kStatusPartCount + 1];
-    ScaleStatusPartEdgesWithPace(dpi, expected);
-    EXPECT_EQ(reader.StatusPartEdges(window.statusBar), std::vector<int>(expected, expected + kStatusPartCount + 1));
+    // The fifteen read-outs, the last to the right edge; the pace has a bar of its own.
+    int32_t expected[kStatusPartCount];
+    ScaleStatusPartEdges(dpi, expected);
+    EXPECT_EQ(reader.StatusPartEdges(window.statusBar), std::vector<int>(expected, expected + kStatusPartCount));
     const struct { HWND gauge; int part; } gauges[] = {
         {window.steering, kPartSteering}, {window.throttle, kPartThrottle}, {window.rumble, kPartRumble}};
     for (const auto& g : gauges) {

@@ -15,14 +15,20 @@
 
 namespace {
 
+// The pace as the text read-out of what it was given.
 class RecordingPace : public PaceSink {
  public:
-  void ShowPace(const char16_t* text) override {
-    this->text = MemoryTable::Utf8(text);
-    ++writes;
+  void ShowPaceReading(const PaceReading& reading) override {
+    char16_t formatted[kTextUnits];
+    FormatPace(formatted, reading);
+    text = MemoryTable::Utf8(formatted);
+    readings.push_back(reading);
   }
+  void ShowLiveGap(bool known, int32_t gapMs) override { liveGaps.push_back(known ? gapMs : kUnknown); }
+  static constexpr int32_t kUnknown = INT32_MIN;
   std::string text;
-  int writes = 0;
+  std::vector<PaceReading> readings;
+  std::vector<int32_t> liveGaps;
 };
 
 const char* MarkName(CellMark mark) {
@@ -444,11 +450,52 @@ TEST(BestTimesStore, TheOptimalTimeNeedsEverySector) {
   EXPECT_EQ(BestTimes.optimal, 2000);
 }
 
+// The reading goes to the pace display whenever it changes (the start, each checkpoint, the
+// finish), and nothing else of an update gives it again; every processed update of the race
+// under way gives the live gap, for now the gap at the last checkpoint.
+TEST_F(BestTimesTest, ThePaceFollowsTheRaceAndItsLiveGapEveryUpdate) {
+  Race({10000, 20000});
+  pace.readings.clear();
+  pace.liveGaps.clear();
+  constexpr int32_t kUnknown = RecordingPace::kUnknown;
+
+  Start();
+  ASSERT_EQ(pace.readings.size(), 1u);
+  EXPECT_TRUE(pace.readings.back().raceUnderWay);
+  EXPECT_TRUE(pace.readings.back().hasReference);
+  EXPECT_FALSE(pace.readings.back().hasGap);
+  EXPECT_EQ(pace.liveGaps, (std::vector<int32_t>{kUnknown}));
+
+  WriteI32(b, kOffRaceTime, 4000);
+  Publish(b);
+  EXPECT_EQ(pace.readings.size(), 1u) << "a race time alone changes no reading";
+  Pass(1, 9000);
+  ASSERT_EQ(pace.readings.size(), 2u);
+  EXPECT_EQ(pace.text, "CP 1 -1.000  Best 0:20.000  Optimal 0:20.000");
+  WriteI32(b, kOffRaceTime, 15000);
+  Publish(b);
+  EXPECT_EQ(pace.readings.size(), 2u);
+  EXPECT_EQ(pace.liveGaps, (std::vector<int32_t>{kUnknown, kUnknown, -1000, -1000}));
+
+  Pass(2, 20500, 100, true);  // the finish ends the race in its own update: no live gap
+  ASSERT_EQ(pace.readings.size(), 3u);
+  EXPECT_FALSE(pace.readings.back().raceUnderWay);
+  EXPECT_EQ(pace.readings.back().gap, 500);
+  Back();
+  EXPECT_EQ(pace.readings.size(), 3u);
+  EXPECT_EQ(pace.liveGaps.size(), 4u) << "none between races";
+
+  ForgetShownPace();  // a new display is bound
+  ShowPace();
+  EXPECT_EQ(pace.readings.size(), 4u);
+  EXPECT_EQ(pace.readings[3], pace.readings[2]);
+}
+
 // The read-out is made from the state it is given, piece by piece, within its 256 units.
 TEST(PaceText, EveryPieceOfTheStateGiven) {
   BestTimesState times;
   char16_t text[kTextUnits];
-  FormatPace(text, times);
+  FormatPace(text, ReadPace(times));
   EXPECT_EQ(MemoryTable::Utf8(text), "");
   times.hasDelta = true;
   times.deltaCheckpoint = 125;
@@ -461,12 +508,12 @@ TEST(PaceText, EveryPieceOfTheStateGiven) {
   times.possible = 42950;
   times.hasSumOfBest = true;
   times.sumOfBest = 42800;
-  FormatPace(text, times);
+  FormatPace(text, ReadPace(times));
   EXPECT_EQ(MemoryTable::Utf8(text),
             "CP 125 -596:31:23.647  Best 596:31:23.647  Optimal 0:43.100  Possible 0:42.950  Sum of Best 0:42.800");
   times.referenceIsPersonalBest = true;
   times.hasDelta = false;
-  FormatPace(text, times);
+  FormatPace(text, ReadPace(times));
   EXPECT_EQ(MemoryTable::Utf8(text), "PB 596:31:23.647  Possible 0:42.950  Sum of Best 0:42.800");
 }
 

@@ -63,7 +63,7 @@ TEST(MenuRules, EditFollowsRowsSelectionAndColumns) {
 TEST(MenuRules, ViewChecksEveryColumnBitAndEnablesAutofitWithColumns) {
   SettingsValues s;  // default mask 0x7DE0
   auto r = Rules(kMenuView, {0, 0, 0}, s);
-  EXPECT_EQ(r.size(), 20u);
+  EXPECT_EQ(r.size(), 21u);
   EXPECT_EQ(r[IDM_VIEW_DATE], MenuAction::Uncheck);
   EXPECT_EQ(r[IDM_VIEW_SECTOR_TIMES], MenuAction::Check);
   EXPECT_EQ(r[IDM_VIEW_RESPAWNS], MenuAction::Uncheck);
@@ -71,10 +71,13 @@ TEST(MenuRules, ViewChecksEveryColumnBitAndEnablesAutofitWithColumns) {
   EXPECT_EQ(r[IDM_VIEW_CHECKPOINT_SPEEDS], MenuAction::Uncheck);
   EXPECT_EQ(r[IDM_AUTOFIT], MenuAction::Disable);
   EXPECT_EQ(r[IDM_HIGHLIGHT_BEST_TIMES], MenuAction::Check);
+  EXPECT_EQ(r[IDM_PACE_BAR], MenuAction::Check);
   EXPECT_EQ(r[IDM_COMPARE_SESSION_BEST], MenuAction::Uncheck);
   EXPECT_EQ(r[IDM_COMPARE_PERSONAL_BEST], MenuAction::RadioCheck);
   s.HighlightBestTimes = 0;
   EXPECT_EQ(Rules(kMenuView, {0, 0, 0}, s)[IDM_HIGHLIGHT_BEST_TIMES], MenuAction::Uncheck);
+  s.PaceBar = 0;
+  EXPECT_EQ(Rules(kMenuView, {0, 0, 0}, s)[IDM_PACE_BAR], MenuAction::Uncheck);
   s.CompareWith = kCompareSessionBest;
   r = Rules(kMenuView, {0, 0, 0}, s);
   EXPECT_EQ(r[IDM_COMPARE_SESSION_BEST], MenuAction::RadioCheck);
@@ -97,6 +100,7 @@ TEST(MenuRules, HelpAndSystemMenuAreLeftAlone) {
 
 TEST(MenuRules, ColumnCommandsMapToTheirBits) {
   EXPECT_EQ(ColumnBitForCommand(IDM_HIGHLIGHT_BEST_TIMES), 0u);
+  EXPECT_EQ(ColumnBitForCommand(IDM_PACE_BAR), 0u);
   EXPECT_EQ(ColumnBitForCommand(IDM_VIEW_CHECKPOINT_SPEEDS), 0x8000u);
   EXPECT_EQ(ColumnBitForCommand(IDM_AUTOFIT), 0u);
   EXPECT_EQ(ColumnBitForCommand(IDM_EXPORT), 0u);

@@ -44,3 +44,10 @@ TEST(WindowLayout, TableHeightNegativeWhenMinimised) {
   EXPECT_EQ(RaceTableHeight(600, 23), 577);
   EXPECT_EQ(RaceTableHeight(0, 23), -23);
 }
+
+TEST(WindowLayout, PaceBarHeightFollowsTheDensity) {
+  EXPECT_EQ(PaceBarHeight(96), 40);
+  EXPECT_EQ(PaceBarHeight(120), 50);
+  EXPECT_EQ(PaceBarHeight(144), 60);
+  EXPECT_EQ(PaceBarHeight(192), 80);
+}

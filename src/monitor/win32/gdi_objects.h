@@ -1,5 +1,5 @@
-// Owners of the GDI objects that the status bar's frames draw with: each frees its object
-// when it goes, and none can be copied.
+// Owners of the GDI objects that the status bar's and the pace bar's frames draw with: each
+// frees its object when it goes, and none can be copied.
 #pragma once
 #include <windows.h>
 
@@ -52,4 +52,23 @@ class Region {
 
  private:
   HRGN region_;
+};
+
+// A font made for drawing, freed when it goes or is replaced. It must not be selected into a
+// device context then.
+class GdiFont {
+ public:
+  GdiFont() = default;
+  ~GdiFont() { Reset(nullptr); }
+  GdiFont(const GdiFont&) = delete;
+  GdiFont& operator=(const GdiFont&) = delete;
+
+  void Reset(HFONT font) {
+    if (font_) DeleteObject(font_);
+    font_ = font;
+  }
+  HFONT Handle() const { return font_; }
+
+ private:
+  HFONT font_ = nullptr;
 };

@@ -4,7 +4,6 @@
 #include <mmsystem.h>
 
 #include "monitor/monitor.h"
-#include "monitor/pace.h"
 #include "resource.h"
 #include "shell/menu_rules.h"
 #include "shell/settings.h"
@@ -127,6 +126,9 @@ CommandFollowUp RunCommand(const MainWindowControls& controls, unsigned command)
     case IDM_HIGHLIGHT_BEST_TIMES:
       Settings.HighlightBestTimes = Settings.HighlightBestTimes ? 0 : 1;
       return CommandFollowUp::ApplyHighlightBestTimes;
+    case IDM_PACE_BAR:
+      Settings.PaceBar = Settings.PaceBar ? 0 : 1;
+      return CommandFollowUp::ApplyPaceBar;
     case IDM_COMPARE_SESSION_BEST:
     case IDM_COMPARE_PERSONAL_BEST:
       Settings.CompareWith = command == IDM_COMPARE_SESSION_BEST ? kCompareSessionBest : kComparePersonalBest;

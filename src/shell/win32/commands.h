@@ -12,7 +12,8 @@ struct MainWindowControls {
 // What the main window must do itself once a command ran.
 enum class CommandFollowUp {
   None,
-  ApplyHighlightBestTimes,  // the status parts and the table's colours follow the setting
+  ApplyHighlightBestTimes,  // the table's colours follow the setting
+  ApplyPaceBar,             // the pace bar is shown or hidden, and the window laid out again
 };
 
 CommandFollowUp RunCommand(const MainWindowControls& controls, unsigned command);

@@ -9,7 +9,7 @@
 #include "monitor/race_facts.h"
 #include "monitor/win32/local_clock.h"
 #include "monitor/win32/measurement_system.h"
-#include "monitor/win32/pace_part.h"
+#include "monitor/win32/pace_bar.h"
 #include "monitor/win32/status_bar_sink.h"
 #include "resource.h"
 #include "shell/win32/commands.h"
@@ -52,14 +52,18 @@ void BindStatusBar() {
   StatusBarView.throttle = ThrottleGauge;
   StatusBarView.rumble = RumbleGauge;
   Outputs.StatusBar = &StatusBarView;
-  PacePartView = PacePartSink{};  // a new status bar starts without a read-out
-  PacePartView.statusBar = StatusBar;
-  Outputs.Pace = &PacePartView;
   // Ended races go to the race store and finished ones to the race log; a failure of either
   // is told over the status bar.
   RaceLogFileView.note.anchor = StatusBar;
   RaceKeeping.note.anchor = StatusBar;
   Outputs.Races = &RaceKeeping;
+}
+
+void BindPaceBar() {
+  Outputs.Pace = PaceBarView.Window() ? &PaceBarView : nullptr;
+  // A new bar is given the pace as it stands.
+  ForgetShownPace();
+  ShowPace();
 }
 
 static HWND CreateChild(const wchar_t* className, DWORD style, HWND parent, int id, HINSTANCE instance) {
@@ -102,6 +106,7 @@ static void SetControlFonts(BOOL redraw) {
   }
   SendMessageW(RaceTable, WM_SETFONT, reinterpret_cast<WPARAM>(font), redraw);
   SendMessageW(StatusBar, WM_SETFONT, reinterpret_cast<WPARAM>(font), redraw);
+  if (HWND paceBar = PaceBarView.Window()) SendMessageW(paceBar, WM_SETFONT, reinterpret_cast<WPARAM>(font), redraw);
   if (ScaledFont) DeleteObject(ScaledFont);
   ScaledFont = font == stock ? nullptr : font;
 }
@@ -116,28 +121,16 @@ static HWND CreateProgressGauge(int id, HINSTANCE instance) {
   return gauge;
 }
 
-// The fifteen read-out parts, and the pace part after them while the highlighting is on.
+// The fifteen read-out parts at the window's density.
 static void SetStatusParts() {
-  int32_t edges[kStatusPartCount + 1];
-  int count = kStatusPartCount;
-  if (Settings.HighlightBestTimes) {
-    ScaleStatusPartEdgesWithPace(WindowDpi, edges);
-    count = kStatusPartCount + 1;
-  } else {
-    int32_t fifteen[kStatusPartCount];
-    ScaleStatusPartEdges(WindowDpi, fifteen);
-    for (int i = 0; i < kStatusPartCount; ++i) edges[i] = fifteen[i];
-  }
-  int parts[kStatusPartCount + 1];
-  for (int i = 0; i < count; ++i) parts[i] = edges[i];
-  SendMessageW(StatusBar, SB_SETPARTS, count, reinterpret_cast<LPARAM>(parts));
+  int32_t edges[kStatusPartCount];
+  ScaleStatusPartEdges(WindowDpi, edges);
+  int parts[kStatusPartCount];
+  for (int i = 0; i < kStatusPartCount; ++i) parts[i] = edges[i];
+  SendMessageW(StatusBar, SB_SETPARTS, kStatusPartCount, reinterpret_cast<LPARAM>(parts));
 }
 
 void ApplyHighlightBestTimes() {
-  if (StatusBar) {
-    SetStatusParts();
-    PacePartView.ShowAgain();
-  }
   if (RaceTable) InvalidateRect(RaceTable, nullptr, FALSE);
 }
 
@@ -177,6 +170,11 @@ static LRESULT CreateControls(HWND window, const CREATESTRUCTW* create) {
   RumbleGauge = CreateProgressGauge(IDC_RUMBLE, instance);
   if (RumbleGauge) SendMessageW(RumbleGauge, PBM_SETBARCOLOR, 0, RGB(255, 51, 51));
   BindStatusBar();
+
+  // The pace bar, like a gauge, is no condition of the window: without it the pace is not shown.
+  if (HWND paceBar = PaceBarView.Create(window, instance, IDC_PACE_BAR, WindowDpi, Settings.PaceBar != 0))
+    SendMessageW(paceBar, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  BindPaceBar();
   return 0;
 }
 
@@ -197,7 +195,12 @@ static void LayOut(WPARAM sizeType, int width, int height) {
     SendMessageW(SteeringGauge, TBM_SETTHUMBLENGTH, SteeringThumbLength(part.top, part.bottom), 0);
   PlaceGauge(ThrottleGauge, kPartThrottle, part);
   PlaceGauge(RumbleGauge, kPartRumble, part);
-  MoveWindow(RaceTable, 0, 0, width, RaceTableHeight(height, bar.bottom - bar.top), TRUE);
+  // The pace bar, while shown, lies between the table and the status bar.
+  HWND paceBar = PaceBarView.Window();
+  const int paceHeight = paceBar && Settings.PaceBar ? PaceBarHeight(WindowDpi) : 0;
+  const int tableHeight = RaceTableHeight(height, bar.bottom - bar.top + paceHeight);
+  if (paceHeight > 0) MoveWindow(paceBar, 0, tableHeight, width, paceHeight, TRUE);
+  MoveWindow(RaceTable, 0, 0, width, tableHeight, TRUE);
 }
 
 // The window moved to a monitor of another density: the controls are scaled as creation
@@ -209,6 +212,7 @@ static bool Rescale(int32_t dpi) {
   SetControlFonts(TRUE);
   SetRowIcons(AppInstance);
   SetStatusParts();
+  PaceBarView.SetDpi(dpi);
   RaceTableView.FitAllColumns();
   return true;
 }
@@ -216,6 +220,16 @@ static bool Rescale(int32_t dpi) {
 static WPARAM SizeType(HWND window) {
   if (IsIconic(window)) return SIZE_MINIMIZED;
   return IsZoomed(window) ? SIZE_MAXIMIZED : SIZE_RESTORED;
+}
+
+void ApplyPaceBar() {
+  HWND paceBar = PaceBarView.Window();
+  if (!paceBar) return;
+  ShowWindow(paceBar, Settings.PaceBar ? SW_SHOWNA : SW_HIDE);
+  HWND window = GetParent(paceBar);
+  RECT client{};
+  GetClientRect(window, &client);
+  LayOut(SizeType(window), client.right, client.bottom);
 }
 
 static void PostToControl(HWND control, UINT message) {
@@ -260,6 +274,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
       PostToControl(SteeringGauge, WM_SYSCOLORCHANGE);
       PostToControl(ThrottleGauge, WM_SYSCOLORCHANGE);
       PostToControl(RumbleGauge, WM_SYSCOLORCHANGE);
+      PostToControl(PaceBarView.Window(), WM_SYSCOLORCHANGE);
       return 0;
     case WM_SETTINGCHANGE:
       if (lParam && IsIntlSettingChange(reinterpret_cast<const char16_t*>(lParam))) ReadMeasurementSystem();
@@ -277,8 +292,15 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
       if (wParam == VK_TAB) SetFocus(RaceTable);
       return 0;
     case WM_COMMAND:
-      if (RunCommand({window, RaceTable}, LOWORD(wParam)) == CommandFollowUp::ApplyHighlightBestTimes) {
-        ApplyHighlightBestTimes();
+      switch (RunCommand({window, RaceTable}, LOWORD(wParam))) {
+        case CommandFollowUp::ApplyHighlightBestTimes:
+          ApplyHighlightBestTimes();
+          break;
+        case CommandFollowUp::ApplyPaceBar:
+          ApplyPaceBar();
+          break;
+        case CommandFollowUp::None:
+          break;
       }
       return 0;
     case WM_INITMENUPOPUP:

@@ -20,5 +20,9 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
 void BindRaceTable();
 // Binds the status display to the status bar and whichever gauges exist.
 void BindStatusBar();
-// Shows or hides the pace part and redraws the race table after Highlight Best Times changed.
+// Binds the pace to the pace bar, when it exists, and gives it the pace as it stands.
+void BindPaceBar();
+// Redraws the race table after Highlight Best Times changed.
 void ApplyHighlightBestTimes();
+// Shows or hides the pace bar after Pace Bar changed, and lays the window out again.
+void ApplyPaceBar();

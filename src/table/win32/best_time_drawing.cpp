@@ -42,10 +42,10 @@ CellLook LookOfMarkIn(const SchemeColours& scheme, CellMark mark, bool highContr
                           : CellLook{true, windowText, Blend(window, scheme.highlight, 35)};
     case CellMark::Ahead:
       return highContrast ? CellLook{true, scheme.hotlight, window}
-                          : CellLook{true, windowText, Blend(window, RGB(0, 176, 80), 35)};
+                          : CellLook{true, windowText, Blend(window, kAheadColour, 35)};
     case CellMark::Behind:
       return highContrast ? CellLook{true, window, windowText}
-                          : CellLook{true, windowText, Blend(window, RGB(230, 40, 40), 35)};
+                          : CellLook{true, windowText, Blend(window, kBehindColour, 35)};
     case CellMark::AllTimeBest:
       return highContrast ? CellLook{true, window, scheme.hotlight}
                           : CellLook{true, windowText, Blend(window, RGB(150, 60, 220), 45)};

@@ -22,6 +22,11 @@ SchemeColours SystemScheme();
 // The look of a mark in the given colours.
 CellLook LookOfMarkIn(const SchemeColours& scheme, CellMark mark, bool highContrast);
 
+// The colours of ahead and behind in the normal scheme, tinted for the table's cells; the pace
+// bar draws them as they are.
+constexpr COLORREF kAheadColour = RGB(0, 176, 80);
+constexpr COLORREF kBehindColour = RGB(230, 40, 40);
+
 // Whether the user runs a high-contrast scheme.
 bool HighContrastOn();
 

@@ -11,6 +11,7 @@
 #include "base/settings_values.h"
 #include "monitor/monitor.h"
 #include "monitor/race_stats.h"
+#include "monitor/win32/pace_bar.h"
 #include "monitor/win32/status_bar_sink.h"
 #include "shell/win32/app.h"
 #include "shell/win32/main_window.h"
@@ -109,6 +110,13 @@ inline std::wstring StatusText(int part) {
   const LRESULT length = SendMessageW(StatusBar, SB_GETTEXTLENGTHW, part, 0);
   if (LOWORD(length) >= 512) return L"<too long>";
   SendMessageW(StatusBar, SB_GETTEXTW, part, reinterpret_cast<LPARAM>(text));
+  return text;
+}
+
+// The pace bar's text (its window text and tooltip): the pace read-out.
+inline std::wstring PaceBarWindowText() {
+  wchar_t text[512] = L"";
+  SendMessageW(PaceBarView.Window(), WM_GETTEXT, 512, reinterpret_cast<LPARAM>(text));
   return text;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "monitor/monitor.h"
+#include "monitor/win32/pace_bar.h"
 #include "resource.h"
 #include "shell/menu_rules.h"
 #include "shell/win32/about_box.h"
@@ -154,6 +155,38 @@ TEST_F(Commands, CompareWithIsARadioChoiceThatIsStored) {
                          &stored, &size),
             ERROR_SUCCESS);
   EXPECT_EQ(stored, 0u);
+}
+
+// View > Pace Bar: a check mark that shows and hides the bar, stored on close and followed by
+// the next window.
+TEST_F(Commands, PaceBarIsACheckMarkThatShowsTheBarAndIsStored) {
+  HWND bar = PaceBarView.Window();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_TRUE(Checked(kMenuView, IDM_PACE_BAR)) << "on by default";
+  EXPECT_TRUE(GetWindowLongPtrW(bar, GWL_STYLE) & WS_VISIBLE);
+  SendMessageW(window, WM_COMMAND, IDM_PACE_BAR, 0);
+  EXPECT_EQ(Settings.PaceBar, 0u);
+  EXPECT_FALSE(Checked(kMenuView, IDM_PACE_BAR));
+  EXPECT_FALSE(GetWindowLongPtrW(bar, GWL_STYLE) & WS_VISIBLE);
+  EXPECT_EQ(Outputs.Pace, &PaceBarView) << "hidden, it still keeps the pace";
+
+  DestroyWindow(window);
+  DrainMessages();
+  DWORD stored = 7, size = sizeof stored;
+  ASSERT_EQ(RegGetValueW(HKEY_CURRENT_USER, L"Software\\Quorvel\\Lapscope", L"PaceBar", RRF_RT_REG_DWORD, nullptr,
+                         &stored, &size),
+            ERROR_SUCCESS);
+  EXPECT_EQ(stored, 0u);
+
+  ResetBaseState();
+  window = CreateHiddenMainWindow();
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(Settings.PaceBar, 0u);
+  EXPECT_FALSE(Checked(kMenuView, IDM_PACE_BAR));
+  EXPECT_FALSE(GetWindowLongPtrW(PaceBarView.Window(), GWL_STYLE) & WS_VISIBLE) << "off from the start";
+  SendMessageW(window, WM_COMMAND, IDM_PACE_BAR, 0);
+  EXPECT_TRUE(Checked(kMenuView, IDM_PACE_BAR));
+  EXPECT_TRUE(GetWindowLongPtrW(PaceBarView.Window(), GWL_STYLE) & WS_VISIBLE);
 }
 
 TEST_F(Commands, MenuBarStatesFollowTheTableAndTheSettings) {

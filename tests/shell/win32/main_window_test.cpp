@@ -8,6 +8,7 @@
 
 #include "monitor/format.h"
 #include "monitor/monitor.h"
+#include "monitor/win32/pace_bar.h"
 #include "monitor/win32/status_bar_sink.h"
 #include "resource.h"
 #include "common/win32/list_view_reading.h"
@@ -45,6 +46,33 @@ class MainWindow : public ::testing::Test {
     SendMessageW(StatusBar, SB_GETRECT, part, reinterpret_cast<LPARAM>(&r));
     MapWindowPoints(StatusBar, nullptr, reinterpret_cast<POINT*>(&r), 2);
     return r;
+  }
+  // The race table from the top, the pace bar below it while it is shown, the status bar along
+  // the bottom edge, each as wide as the client area.
+  void ExpectTablePaceBarAndStatusBarStacked(int dpi) {
+    RECT client;
+    GetClientRect(window, &client);
+    MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&client), 2);
+    const RECT table = ScreenRectOf(RaceTable);
+    const RECT status = ScreenRectOf(StatusBar);
+    EXPECT_EQ(table.left, client.left);
+    EXPECT_EQ(table.top, client.top);
+    EXPECT_EQ(table.right, client.right);
+    EXPECT_EQ(status.bottom, client.bottom);
+    HWND pace = PaceBarView.Window();
+    ASSERT_NE(pace, nullptr);
+    const bool shown = (GetWindowLongPtrW(pace, GWL_STYLE) & WS_VISIBLE) != 0;
+    EXPECT_EQ(shown, Settings.PaceBar != 0);
+    if (!shown) {
+      EXPECT_EQ(table.bottom, status.top);
+      return;
+    }
+    const RECT bar = ScreenRectOf(pace);
+    EXPECT_EQ(bar.left, client.left);
+    EXPECT_EQ(bar.right, client.right);
+    EXPECT_EQ(table.bottom, bar.top);
+    EXPECT_EQ(bar.bottom, status.top);
+    EXPECT_EQ(bar.bottom - bar.top, PaceBarHeight(dpi));
   }
   // Each gauge fills its part but for one pixel at the right and bottom; the steering
   // thumb is the part's height less 4.
@@ -134,62 +162,60 @@ TEST_F(MainWindow, ControlSetUp) {
   EXPECT_EQ(Outputs.StatusBar, &StatusBarView);
 }
 
+// The fifteen parts at their scaled edges, the last one to the right edge, whatever the
+// settings: the pace is shown in the pace bar, not in a part of its own.
 TEST_F(MainWindow, StatusPartEdgesScaledByScreenDpi) {
-  Settings.HighlightBestTimes = 0;  // the fifteen read-outs alone
   for (int dpi : {96, 120, 144}) {
-    ScreenDpi = dpi;
-    Create();
-    int parts[kStatusPartCount + 2] = {};
-    ASSERT_EQ(SendMessageW(StatusBar, SB_GETPARTS, kStatusPartCount + 2, reinterpret_cast<LPARAM>(parts)),
-              kStatusPartCount);
-    int32_t expected[kStatusPartCount];
-    ScaleStatusPartEdges(dpi, expected);
-    for (int i = 0; i < kStatusPartCount; ++i) EXPECT_EQ(parts[i], expected[i]) << dpi << " dpi, part " << i;
-    if (dpi == 120) {
-      EXPECT_EQ(parts[0], 156);
+    for (uint32_t highlight : {0u, 1u}) {
+      for (uint32_t paceBar : {0u, 1u}) {
+        SCOPED_TRACE(std::to_string(dpi) + " dpi, highlighting " + std::to_string(highlight) + ", pace bar " +
+                     std::to_string(paceBar));
+        ScreenDpi = dpi;
+        Settings.HighlightBestTimes = highlight;
+        Settings.PaceBar = paceBar;
+        Create();
+        int parts[kStatusPartCount + 2] = {};
+        ASSERT_EQ(SendMessageW(StatusBar, SB_GETPARTS, kStatusPartCount + 2, reinterpret_cast<LPARAM>(parts)),
+                  kStatusPartCount);
+        int32_t expected[kStatusPartCount];
+        ScaleStatusPartEdges(dpi, expected);
+        for (int i = 0; i < kStatusPartCount; ++i) EXPECT_EQ(parts[i], expected[i]) << "part " << i;
+        EXPECT_EQ(parts[kStatusPartCount - 1], -1);
+        if (dpi == 120) {
+          EXPECT_EQ(parts[0], 156);
+        }
+        if (dpi == 144) {
+          EXPECT_EQ(parts[0], 188);
+          EXPECT_EQ(parts[13], 1793);
+        }
+        // Switching either setting leaves them as they are.
+        SendMessageW(window, WM_COMMAND, IDM_HIGHLIGHT_BEST_TIMES, 0);
+        SendMessageW(window, WM_COMMAND, IDM_PACE_BAR, 0);
+        int after[kStatusPartCount + 2] = {};
+        ASSERT_EQ(SendMessageW(StatusBar, SB_GETPARTS, kStatusPartCount + 2, reinterpret_cast<LPARAM>(after)),
+                  kStatusPartCount);
+        for (int i = 0; i < kStatusPartCount; ++i) EXPECT_EQ(after[i], expected[i]) << "switched, part " << i;
+        DestroyWindow(window);
+        DrainMessages();
+        DeleteSettingsKey();  // what the window saved is not read by the next one
+        ResetBaseState();
+      }
     }
-    if (dpi == 144) {
-      EXPECT_EQ(parts[0], 188);
-      EXPECT_EQ(parts[13], 1793);
-    }
-    DestroyWindow(window);
-    DrainMessages();
   }
 }
 
-// With Highlight Best Times on (the default) the pace part follows: the player identity ends
-// at a scaled edge of its own and the pace part takes the rest.
-TEST_F(MainWindow, ThePacePartFollowsTheFifteenReadOuts) {
-  for (int dpi : {96, 144}) {
-    ScreenDpi = dpi;
-    Create();
-    int parts[kStatusPartCount + 2] = {};
-    ASSERT_EQ(SendMessageW(StatusBar, SB_GETPARTS, kStatusPartCount + 2, reinterpret_cast<LPARAM>(parts)),
-              kStatusPartCount + 1);
-    int32_t expected[kStatusPartCount];
-    ScaleStatusPartEdges(dpi, expected);
-    for (int i = 0; i < kStatusPartCount - 1; ++i) EXPECT_EQ(parts[i], expected[i]) << dpi << " dpi, part " << i;
-    EXPECT_EQ(parts[kStatusPartCount - 1], dpi == 96 ? 1355 : 2033);
-    EXPECT_EQ(parts[kStatusPartCount], -1);
-    DestroyWindow(window);
-    DrainMessages();
-  }
-}
-
-TEST_F(MainWindow, LayoutPutsTheTableAboveTheStatusBarAndGaugesInTheirParts) {
+TEST_F(MainWindow, LayoutPutsTheTableAboveThePaceBarAndTheStatusBarAndGaugesInTheirParts) {
   Create();
   SetWindowPos(window, nullptr, 10, 10, 1400, 500, SWP_NOZORDER | SWP_NOACTIVATE);
-  RECT client;
-  GetClientRect(window, &client);
-  MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&client), 2);
-  const RECT table = ScreenRectOf(RaceTable);
   const RECT bar = ScreenRectOf(StatusBar);
-  EXPECT_EQ(table.left, client.left);
-  EXPECT_EQ(table.top, client.top);
-  EXPECT_EQ(table.right, client.right);
-  EXPECT_EQ(table.bottom, bar.top);
-  EXPECT_EQ(bar.bottom, client.bottom);
   EXPECT_GT(bar.bottom - bar.top, 0);
+  ExpectTablePaceBarAndStatusBarStacked(96);
+  // View > Pace Bar hides it and gives the table its room, and shows it again.
+  for (uint32_t shown : {0u, 1u}) {
+    SendMessageW(window, WM_COMMAND, IDM_PACE_BAR, 0);
+    EXPECT_EQ(Settings.PaceBar, shown);
+    ExpectTablePaceBarAndStatusBarStacked(96);
+  }
 
   ExpectGaugesInTheirParts();
 
@@ -199,22 +225,17 @@ TEST_F(MainWindow, LayoutPutsTheTableAboveTheStatusBarAndGaugesInTheirParts) {
   SetWindowPos(window, nullptr, 0, 0, 1500, 600, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
   SendMessageW(StatusBar, SB_GETPARTS, kStatusPartCount, reinterpret_cast<LPARAM>(after));
   for (int i = 0; i < kStatusPartCount; ++i) EXPECT_EQ(before[i], after[i]);
-  EXPECT_EQ(ScreenRectOf(RaceTable).bottom, ScreenRectOf(StatusBar).top);
+  ExpectTablePaceBarAndStatusBarStacked(96);
 }
 
 // The part edges the status bar has now, and those it should have at `dpi`: the fifteen
-// read-outs, and the pace part after them while the highlighting is on.
+// read-outs.
 std::vector<int> PartEdgesNow() {
   int parts[kStatusPartCount + 2] = {};
   const LRESULT count = SendMessageW(StatusBar, SB_GETPARTS, kStatusPartCount + 2, reinterpret_cast<LPARAM>(parts));
   return std::vector<int>(parts, parts + (count > 0 && count <= kStatusPartCount + 2 ? count : 0));
 }
 std::vector<int> PartEdgesAt(int dpi) {
-  if (Settings.HighlightBestTimes) {
-    int32_t edges[kStatusPartCount + 1];
-    ScaleStatusPartEdgesWithPace(dpi, edges);
-    return std::vector<int>(edges, edges + kStatusPartCount + 1);
-  }
   int32_t edges[kStatusPartCount];
   ScaleStatusPartEdges(dpi, edges);
   return std::vector<int>(edges, edges + kStatusPartCount);
@@ -272,10 +293,11 @@ TEST_F(MainWindow, DpiChangeRescalesPartsGaugesFontsAndColumns) {
 
     EXPECT_EQ(PartEdgesNow(), PartEdgesAt(step.dpi));
     ExpectGaugesInTheirParts();
-    EXPECT_EQ(ScreenRectOf(RaceTable).bottom, ScreenRectOf(StatusBar).top);
+    ExpectTablePaceBarAndStatusBarStacked(step.dpi);
 
     HFONT font = reinterpret_cast<HFONT>(SendMessageW(RaceTable, WM_GETFONT, 0, 0));
     EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageW(StatusBar, WM_GETFONT, 0, 0)), font);
+    EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageW(PaceBarView.Window(), WM_GETFONT, 0, 0)), font);
     EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageW(HeaderOf(RaceTable), WM_GETFONT, 0, 0)), font);
     if (step.dpi == 96) {
       EXPECT_EQ(font, stock);
@@ -325,11 +347,12 @@ TEST_F(MainWindow, DpiChangeRescalesPartsGaugesFontsAndColumns) {
   const std::vector<HGDIOBJ> rowIcons =
       BitmapsOf(reinterpret_cast<HIMAGELIST>(SendMessageW(RaceTable, LVM_GETIMAGELIST, LVSIL_SMALL, 0)));
   ASSERT_EQ(rowIcons.size(), 2u);
-  // The pace part going and coming back keeps the density the window is at.
-  for (int highlight : {0, 1}) {
-    Settings.HighlightBestTimes = highlight;
-    ApplyHighlightBestTimes();
-    EXPECT_EQ(PartEdgesNow(), PartEdgesAt(144)) << "highlighting " << highlight;
+  // The pace bar going and coming back keeps the density the window is at.
+  for (int paceBar : {0, 1}) {
+    Settings.PaceBar = paceBar;
+    ApplyPaceBar();
+    EXPECT_EQ(PartEdgesNow(), PartEdgesAt(144)) << "pace bar " << paceBar;
+    ExpectTablePaceBarAndStatusBarStacked(144);
   }
   DestroyWindow(window);
   DrainMessages();

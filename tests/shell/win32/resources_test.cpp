@@ -103,6 +103,7 @@ TEST(Resources, MenuBarHasItsFourSubmenusInOrder) {
         kSeparator,
         {L"&Autofit Column Widths", IDM_AUTOFIT},
         kSeparator,
+        {L"Pace &Bar", IDM_PACE_BAR},
         {L"&Highlight Best Times", IDM_HIGHLIGHT_BEST_TIMES},
         {L"Compare W&ith", kSubmenu}}},
       {L"&Help", {{L"&About ...", IDM_ABOUT}}},
@@ -120,7 +121,7 @@ TEST(Resources, MenuBarHasItsFourSubmenusInOrder) {
   }
   HMENU view = GetSubMenu(bar, 2);
   ExpectItems(GetSubMenu(view, GetMenuItemCount(view) - 1),
-              {{L"&Session Best", IDM_COMPARE_SESSION_BEST}, {L"&Personal Best", IDM_COMPARE_PERSONAL_BEST}}, 20);
+              {{L"&Session Best", IDM_COMPARE_SESSION_BEST}, {L"&Personal Best", IDM_COMPARE_PERSONAL_BEST}}, 21);
   DestroyMenu(bar);
 }
 

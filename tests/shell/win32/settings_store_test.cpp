@@ -10,6 +10,12 @@
 
 namespace {
 
+// A 32-bit value as stored, as it loads, and so as it is written back.
+struct StoredAndLoaded {
+  DWORD stored;
+  uint8_t loaded;
+};
+
 class SettingsStore : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -28,7 +34,32 @@ class SettingsStore : public ::testing::Test {
     RegCloseKey(key);
   }
   static void StoreDword(const wchar_t* name, DWORD value) { Store(name, REG_DWORD, &value, sizeof value); }
-
+  // SaveSettings as a window that is destroyed does it.
+  static void SaveFromAWindow() {
+    HWND window = CreateWindowExW(0, L"STATIC", L"", WS_OVERLAPPED, 0, 0, 100, 100, nullptr, nullptr,
+                                  GetModuleHandleW(nullptr), nullptr);
+    SaveSettings(window);
+    DestroyWindow(window);
+  }
+  // Stores each case's value, loads it into `field` and saves it back again.
+  static void ExpectReadAndWrittenBack(const wchar_t* name, uint32_t SettingsValues::*field,
+                                       const std::vector<StoredAndLoaded>& cases) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.stored);
+      DeleteSettingsKey();
+      ResetBaseState();
+      StoreDword(name, c.stored);
+      WINDOWPLACEMENT placement{};
+      LoadSettings(SW_SHOWNORMAL, placement);
+      EXPECT_EQ(Settings.*field, c.loaded);
+      SaveFromAWindow();
+      DWORD type = 0;
+      std::vector<uint8_t> bytes;
+      ASSERT_TRUE(ReadSetting(name, type, bytes));
+      EXPECT_EQ(type, DWORD(REG_DWORD));
+      EXPECT_EQ(bytes, (std::vector<uint8_t>{c.loaded, 0, 0, 0}));
+    }
+  }
 
   static WINDOWPLACEMENT Placement(LONG left, LONG top, LONG right, LONG bottom) {
     WINDOWPLACEMENT p{};
@@ -179,27 +210,13 @@ TEST_F(SettingsStore, SaveWritesTheValuesTheUserChangesOnly) {
 
 // Session Best 0, Personal Best 1; anything else is the default, Personal Best, and is written back so.
 TEST_F(SettingsStore, CompareWithReadAndWrittenBack) {
-  const struct {
-    DWORD stored;
-    uint8_t loaded;
-  } cases[] = {{0, 0}, {1, 1}, {2, 1}, {0xFFFFFFFF, 1}, {0x100, 1}};
-  for (const auto& c : cases) {
-    DeleteSettingsKey();
-    ResetBaseState();
-    StoreDword(L"CompareWith", c.stored);
-    WINDOWPLACEMENT placement{};
-    LoadSettings(SW_SHOWNORMAL, placement);
-    EXPECT_EQ(Settings.CompareWith, c.loaded) << c.stored;
-    HWND window = CreateWindowExW(0, L"STATIC", L"", WS_OVERLAPPED, 0, 0, 100, 100, nullptr, nullptr,
-                                  GetModuleHandleW(nullptr), nullptr);
-    SaveSettings(window);
-    DestroyWindow(window);
-    DWORD type = 0;
-    std::vector<uint8_t> bytes;
-    ASSERT_TRUE(ReadSetting(L"CompareWith", type, bytes)) << c.stored;
-    EXPECT_EQ(type, DWORD(REG_DWORD));
-    EXPECT_EQ(bytes, (std::vector<uint8_t>{c.loaded, 0, 0, 0})) << c.stored;
-  }
+  ExpectReadAndWrittenBack(L"CompareWith", &SettingsValues::CompareWith,
+                           {{0, 0}, {1, 1}, {2, 1}, {0xFFFFFFFF, 1}, {0x100, 1}});
+}
+
+// PaceBar: 0 off, anything else on, written back as 1.
+TEST_F(SettingsStore, PaceBarReadAndWrittenBack) {
+  ExpectReadAndWrittenBack(L"PaceBar", &SettingsValues::PaceBar, {{0, 0}, {1, 1}, {7, 1}, {0xFFFFFFFF, 1}});
 }
 
 TEST_F(SettingsStore, AutoDeleteAndKeepRaceLogSevenWrittenBackAsOne) {
@@ -207,10 +224,7 @@ TEST_F(SettingsStore, AutoDeleteAndKeepRaceLogSevenWrittenBackAsOne) {
   StoreDword(L"KeepRaceLog", 7);
   WINDOWPLACEMENT placement{};
   LoadSettings(SW_SHOWNORMAL, placement);
-  HWND window = CreateWindowExW(0, L"STATIC", L"", WS_OVERLAPPED, 0, 0, 100, 100, nullptr, nullptr,
-                                GetModuleHandleW(nullptr), nullptr);
-  SaveSettings(window);
-  DestroyWindow(window);
+  SaveFromAWindow();
   DWORD type = 0;
   std::vector<uint8_t> bytes;
   ASSERT_TRUE(ReadSetting(L"AutoDelete", type, bytes));

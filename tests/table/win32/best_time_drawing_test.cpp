@@ -1,6 +1,6 @@
 // Best times drawn in the main window's real list view: the colours each cell is given while
 // the list view really paints, after sorting, renaming and deleting rows, and with Highlight
-// Best Times off; and the pace read-out in its own status part.
+// Best Times off; and the pace read-out in the pace bar's text.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -134,7 +134,7 @@ TEST_F(BestTimesInMainWindow, CellsArePaintedByTheirMarksThroughSortRenameAndDel
   Race(9000, 20500, 210);   // sectors  9.000 11.500
   Race(9500, 19500, 220);   // sectors  9.500 10.000
   EXPECT_EQ(PaintedRows(), (Rows{"1: - - - - - best", "2: best best - - - -", "3: - - best best best -"}));
-  EXPECT_EQ(StatusText(kPacePart), L"CP 2 -1.000  Best 0:19.500  Optimal 0:19.000");
+  EXPECT_EQ(PaceBarWindowText(), L"CP 2 -1.000  Best 0:19.500  Optimal 0:19.000");
 
   // A race under way: ahead at its first checkpoint, behind at its second.
   Start();
@@ -142,7 +142,7 @@ TEST_F(BestTimesInMainWindow, CellsArePaintedByTheirMarksThroughSortRenameAndDel
   Pass(2, 19600, 200);
   EXPECT_EQ(PaintedRows(), (Rows{"1: - - - - - best", "2: best best - - - -", "3: - - best best best -",
                                  "4: ahead ahead behind behind - -"}));
-  EXPECT_EQ(StatusText(kPacePart), L"CP 2 +0.100  Best 0:19.500  Optimal 0:19.000");
+  EXPECT_EQ(PaceBarWindowText(), L"CP 2 +0.100  Best 0:19.500  Optimal 0:19.000");
   WriteI32(block, kOffRaceState, kRaceBeforeStart);  // given up: removed
   Publish();
 
@@ -165,7 +165,7 @@ TEST_F(BestTimesInMainWindow, CellsArePaintedByTheirMarksThroughSortRenameAndDel
   SendMessageW(RaceTable, LVM_SETITEMSTATE, 2, reinterpret_cast<LPARAM>(&unselect));
   SendMessageW(window, WM_COMMAND, IDM_DELETE, 0);
   EXPECT_EQ(PaintedRows(), (Rows{"2: best best - best best -", "1: - - best - - best"}));
-  EXPECT_EQ(StatusText(kPacePart), L"CP 2 +0.100  Best 0:20.500  Optimal 0:20.000")
+  EXPECT_EQ(PaceBarWindowText(), L"CP 2 +0.100  Best 0:20.500  Optimal 0:20.000")
       << "the last race's difference stays until the next start";
 }
 
@@ -184,28 +184,28 @@ TEST_F(BestTimesInMainWindow, BestsOfAllTimeArePaintedApartAndCompareWithPicksTh
   remembered.bestTopSpeed = 220;
   RememberMapBests({remembered});
   RefreshBestTimesAndPace();
-  EXPECT_EQ(StatusText(kPacePart), L"PB 0:20.000  Sum of Best 0:19.000");
+  EXPECT_EQ(PaceBarWindowText(), L"PB 0:20.000  Sum of Best 0:19.000");
 
   Race(10000, 21000, 230);  // sectors 10.000 11.000, the fastest car of all time
   Race(9000, 19500, 210);   // sectors  9.000 10.500, a new personal best
   EXPECT_EQ(PaintedRows(), (Rows{"1: - - - - - all-time", "2: all-time all-time best all-time all-time -"}));
-  EXPECT_EQ(StatusText(kPacePart), L"CP 2 -0.500  PB 0:19.500  Sum of Best 0:19.000");
+  EXPECT_EQ(PaceBarWindowText(), L"CP 2 -0.500  PB 0:19.500  Sum of Best 0:19.000");
 
   SendMessageW(window, WM_COMMAND, IDM_COMPARE_SESSION_BEST, 0);
   EXPECT_EQ(Settings.CompareWith, uint32_t(kCompareSessionBest));
   Start();
   Pass(1, 8500, 200);  // a gold sector under way
   EXPECT_EQ(PaintedRows()[2], "3: all-time all-time - - - -");
-  EXPECT_EQ(StatusText(kPacePart), L"CP 1 -0.500  Best 0:19.500  Optimal 0:19.500  Possible 0:18.500  Sum of Best 0:19.000");
+  EXPECT_EQ(PaceBarWindowText(), L"CP 1 -0.500  Best 0:19.500  Optimal 0:19.500  Possible 0:18.500  Sum of Best 0:19.000");
   SendMessageW(window, WM_COMMAND, IDM_COMPARE_PERSONAL_BEST, 0);
   EXPECT_EQ(Settings.CompareWith, uint32_t(kComparePersonalBest));
-  EXPECT_EQ(StatusText(kPacePart), L"CP 1 -0.500  PB 0:19.500  Possible 0:18.500  Sum of Best 0:19.000");
+  EXPECT_EQ(PaceBarWindowText(), L"CP 1 -0.500  PB 0:19.500  Possible 0:18.500  Sum of Best 0:19.000");
 }
 
-TEST_F(BestTimesInMainWindow, SwitchedOffNothingIsPaintedAndThePacePartGoes) {
+TEST_F(BestTimesInMainWindow, SwitchedOffNothingIsPaintedAndTheStatusPartsStay) {
   Race(10000, 21000, 230);
   Race(9000, 20500, 210);
-  ASSERT_EQ(StatusParts(), kStatusPartCount + 1);
+  ASSERT_EQ(StatusParts(), kStatusPartCount);
   ASSERT_TRUE(DrawStatusFrame());
   std::vector<std::wstring> texts, tips;
   for (int part = 0; part < kStatusPartCount; ++part) {
@@ -234,8 +234,8 @@ TEST_F(BestTimesInMainWindow, SwitchedOffNothingIsPaintedAndThePacePartGoes) {
     tips[size_t(part)] = StatusTip(part);
   }
   SendMessageW(window, WM_COMMAND, IDM_HIGHLIGHT_BEST_TIMES, 0);
-  EXPECT_EQ(StatusParts(), kStatusPartCount + 1);
-  EXPECT_EQ(StatusText(kPacePart), L"CP 2 -0.500  Best 0:20.000  Optimal 0:19.000");
+  EXPECT_EQ(StatusParts(), kStatusPartCount);
+  EXPECT_EQ(PaceBarWindowText(), L"CP 2 -0.500  Best 0:20.000  Optimal 0:19.000");
   EXPECT_EQ(PaintedRows()[2], "3: best best - best best -");
   for (int part = 0; part < kStatusPartCount; ++part) {
     EXPECT_EQ(StatusText(part), texts[size_t(part)]) << part;
@@ -257,7 +257,7 @@ TEST_F(BestTimesInMainWindow, TheSettingIsStoredAndReadBack) {
   window = CreateHiddenMainWindow();
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(Settings.HighlightBestTimes, 0u);
-  EXPECT_EQ(StatusParts(), kStatusPartCount) << "off from the start: no pace part";
+  EXPECT_EQ(StatusParts(), kStatusPartCount) << "the fifteen parts, whatever the setting";
 }
 
 }  // namespace

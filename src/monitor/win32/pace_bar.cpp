@@ -1,0 +1,446 @@
+#include "monitor/win32/pace_bar.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <cwchar>
+
+#include "base/format_text.h"
+#include "base/utf8.h"
+#include "monitor/format.h"
+#include "table/win32/best_time_drawing.h"
+
+PaceBar PaceBarView;
+
+namespace {
+
+constexpr wchar_t kClassName[] = L"LapscopePaceBar";
+constexpr UINT_PTR kFrameTimer = 1;
+// A screen shows a new picture every 16 ms or so: while changes come, the bar is drawn no
+// more often.
+constexpr UINT kFramePeriodMs = 16;
+
+// The widest texts the places are made for: a gap under ten minutes, a time under an hour. A
+// longer gap is drawn in the smaller font.
+constexpr wchar_t kWidestGap[] = L"+9:59.999";
+constexpr wchar_t kWidestFigure[] = L"Sum of Best 59:59.999";
+constexpr wchar_t kNoReference[] = L"No race to compare with yet";
+constexpr wchar_t kNoGapYet[] = L"\x2013.\x2013\x2013\x2013";  // "-.---" in dashes, before the first gap
+
+// Sizes at 96 dpi.
+constexpr int kPad96 = 8;         // around and between the gap, the bar and the figures
+constexpr int kWellMargin96 = 8;  // above and below the bar's well
+constexpr int kBarMargin96 = 3;   // between the well's edge and the bar
+constexpr int kLineGap96 = 2;     // between the two lines of figures
+// Scale marks on both sides of the centre: a tenth and a whole second.
+constexpr int32_t kTicksMs[] = {100, 1000};
+
+int Scaled(int size96, int dpi) { return MulDiv(size96, dpi, 96); }
+
+}  // namespace
+
+PaceBarColours PaceBarColoursFor(bool highContrast) {
+  if (highContrast) {
+    const COLORREF window = GetSysColor(COLOR_WINDOW);
+    const COLORREF text = GetSysColor(COLOR_WINDOWTEXT);
+    return PaceBarColours{window, text, window, text, text, GetSysColor(COLOR_HOTLIGHT), text};
+  }
+  return PaceBarColours{GetSysColor(COLOR_BTNFACE), GetSysColor(COLOR_BTNTEXT),  GetSysColor(COLOR_WINDOW),
+                        GetSysColor(COLOR_BTNSHADOW), GetSysColor(COLOR_GRAYTEXT), kAheadColour,
+                        kBehindColour};
+}
+
+namespace {
+
+void Fill(HDC dc, const RECT& rect, COLORREF colour) {
+  SetDCBrushColor(dc, colour);
+  FillRect(dc, &rect, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
+}
+
+SIZE Extent(HDC dc, const wchar_t* text) {
+  SIZE size{};
+  GetTextExtentPoint32W(dc, text, static_cast<int>(std::wcslen(text)), &size);
+  return size;
+}
+
+int Width(const RECT& r) { return r.right - r.left; }
+
+// "PB 0:43.100" and the like.
+void FormatFigure(wchar_t* text, const char16_t* label, int32_t time) {
+  char16_t formatted[kTextUnits];
+  char16_t joined[kTextUnits];
+  FormatRaceTime(formatted, time);
+  FormatText(joined, kTextUnits, u"%s %s", label, formatted);
+  std::wcsncpy(text, reinterpret_cast<const wchar_t*>(joined), 63);
+  text[63] = 0;
+}
+
+bool Minimized(HWND window) {
+  HWND parent = GetParent(window);
+  return parent && IsIconic(parent);
+}
+
+}  // namespace
+
+HWND PaceBar::Create(HWND parent, HINSTANCE instance, int id, int dpi, bool visible) {
+  WNDCLASSEXW windowClass{};
+  windowClass.cbSize = sizeof windowClass;
+  windowClass.style = CS_HREDRAW | CS_VREDRAW;
+  windowClass.lpfnWndProc = WindowProc;
+  windowClass.hInstance = instance;
+  windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  windowClass.lpszClassName = kClassName;
+  RegisterClassExW(&windowClass);  // fails harmlessly once it is registered
+
+  // A new window starts with nothing shown; the monitor gives it the pace once bound.
+  reading_ = PaceReading{};
+  liveKnown_ = false;
+  liveGap_ = 0;
+  framePending_ = false;
+  for (PaceBarText& text : texts_) text = PaceBarText{};
+  dpi_ = dpi > 0 ? dpi : 96;
+  allStale_ = true;
+  CreateWindowExW(0, kClassName, L"", WS_CHILD | (visible ? WS_VISIBLE : 0), 0, 0, 0, 0, parent,
+                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, this);
+  if (!window_) return nullptr;
+
+  tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+                             CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr, instance,
+                             nullptr);
+  if (tooltip_) {
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = window_;
+    tool.uId = reinterpret_cast<UINT_PTR>(window_);
+    tool.lpszText = LPSTR_TEXTCALLBACKW;
+    SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+  }
+  return window_;
+}
+
+void PaceBar::SetDpi(int dpi) {
+  if (dpi <= 0 || dpi == dpi_) return;
+  dpi_ = dpi;
+  allStale_ = true;
+  if (window_) InvalidateRect(window_, nullptr, FALSE);
+}
+
+void PaceBar::ShowPaceReading(const PaceReading& reading) {
+  if (reading == reading_) return;
+  // A new race's live gaps are its own.
+  if (reading.raceUnderWay && !reading_.raceUnderWay) liveKnown_ = false;
+  reading_ = reading;
+  Changed(true);
+}
+
+void PaceBar::ShowLiveGap(bool known, int32_t gapMs) {
+  if (known == liveKnown_ && (!known || gapMs == liveGap_)) return;
+  liveKnown_ = known;
+  liveGap_ = gapMs;
+  Changed(false);
+}
+
+void PaceBar::TipText(wchar_t* text) const {
+  char16_t pace[kTextUnits];
+  FormatPace(pace, reading_);
+  const wchar_t* shown = pace[0] ? reinterpret_cast<const wchar_t*>(pace) : kNoReference;
+  std::wcsncpy(text, shown, kTextUnits - 1);
+  text[kTextUnits - 1] = 0;
+}
+
+// The gap the bar shows: while a race is under way the live one, else (or until the live one
+// is known) the gap at the last checkpoint.
+bool PaceBar::ShownGap(int32_t& gap) const {
+  if (reading_.raceUnderWay && liveKnown_) {
+    gap = liveGap_;
+    return true;
+  }
+  gap = reading_.gap;
+  return reading_.hasGap;
+}
+
+// Keeps the change for the next frame, and starts the frame timer unless it runs. Nothing is
+// drawn while the bar cannot be seen: showing or restoring it paints it whole.
+void PaceBar::Changed(bool all) {
+  if (all) allStale_ = true;
+  framePending_ = true;
+  if (!window_ || timerOn_ || Minimized(window_) || !IsWindowVisible(window_)) return;
+  timerOn_ = SetTimer(window_, kFrameTimer, kFramePeriodMs, nullptr) != 0;
+  // Without a timer the change is drawn with the next paint rather than left behind.
+  if (!timerOn_) InvalidateRect(window_, nullptr, FALSE);
+}
+
+// Draws what changed since the last frame; the timer stops once nothing did.
+void PaceBar::FrameDue() {
+  if (!framePending_ || Minimized(window_) || !IsWindowVisible(window_)) {
+    KillTimer(window_, kFrameTimer);
+    timerOn_ = false;
+    return;
+  }
+  const RECT changed = Render();
+  if (!IsRectEmpty(&changed)) {
+    InvalidateRect(window_, &changed, FALSE);
+    UpdateWindow(window_);
+  }
+}
+
+// Brings the back bitmap up to date: whole when its size, font, colours or reading changed,
+// else only the gap and the bar when the gap changed. Returns what changed.
+RECT PaceBar::Render() {
+  framePending_ = false;
+  RECT client{};
+  GetClientRect(window_, &client);
+  const bool resized = back_.Width() != client.right || back_.Height() != client.bottom;
+  if (!back_.Fit(client.right, client.bottom)) return RECT{};
+  if (resized || allStale_) {
+    colours_ = PaceBarColoursFor(HighContrastOn());
+    Arrange(client.right, client.bottom);
+    DrawAll();
+    allStale_ = false;
+    frames_ += 1;
+    return client;
+  }
+  int32_t gap = 0;
+  const bool known = ShownGap(gap);
+  if (!reading_.hasReference || (known == drawnKnown_ && (!known || gap == drawnGap_))) return RECT{};
+  DrawGap();
+  frames_ += 1;
+  RECT changed;
+  UnionRect(&changed, &gapPlace_, &well_);
+  return changed;
+}
+
+void PaceBar::Paint() {
+  PAINTSTRUCT paint;
+  HDC dc = BeginPaint(window_, &paint);
+  const RECT changed = Render();
+  if (back_.Dc()) {
+    const RECT& r = paint.rcPaint;
+    BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, back_.Dc(), r.left, r.top, SRCCOPY);
+  }
+  EndPaint(window_, &paint);
+  // A change drawn beyond what this paint covers goes onto the screen with the next one.
+  RECT covered;
+  if (!IsRectEmpty(&changed) && (!IntersectRect(&covered, &changed, &paint.rcPaint) || !EqualRect(&covered, &changed)))
+    InvalidateRect(window_, &changed, FALSE);
+}
+
+void PaceBar::SetFont(HFONT font) {
+  // Neither the font sent before (its sender may free it now) nor the old gap font may stay
+  // selected.
+  back_.SelectFont(nullptr);
+  font_ = font;
+  LOGFONTW logFont;
+  HFONT big = nullptr;
+  if (font && GetObjectW(font, sizeof logFont, &logFont) == sizeof logFont) {
+    logFont.lfHeight *= 2;
+    logFont.lfWidth *= 2;
+    logFont.lfWeight = FW_BOLD;
+    big = CreateFontIndirectW(&logFont);
+  }
+  bigFont_.Reset(big);
+  allStale_ = true;
+  if (window_) InvalidateRect(window_, nullptr, FALSE);
+}
+
+HFONT PaceBar::GapFont() const { return bigFont_.Handle() ? bigFont_.Handle() : font_; }
+
+// The gap at the left, the two columns of figures at the right, the bar's well between them.
+void PaceBar::Arrange(int width, int height) {
+  HDC dc = back_.Dc();
+  back_.SelectFont(font_);
+  TEXTMETRICW metrics{};
+  GetTextMetricsW(dc, &metrics);
+  const int lineHeight = metrics.tmHeight;
+  const int figureWidth = Extent(dc, kWidestFigure).cx;
+  back_.SelectFont(GapFont());
+  const int gapWidth = Extent(dc, kWidestGap).cx;
+
+  const int pad = Scaled(kPad96, dpi_);
+  gapPlace_ = RECT{pad, 0, pad + gapWidth, height};
+  const int lineGap = Scaled(kLineGap96, dpi_);
+  const int top = (height - 2 * lineHeight - lineGap) / 2;
+  const int secondLeft = width - pad - figureWidth;
+  const int firstLeft = secondLeft - pad - figureWidth;
+  for (int i = 0; i < 4; ++i) {
+    const int left = i % 2 == 0 ? firstLeft : secondLeft;
+    const int y = i < 2 ? top : top + lineHeight + lineGap;
+    figurePlaces_[i] = RECT{left, y, left + figureWidth, y + lineHeight};
+  }
+  const int wellMargin = Scaled(kWellMargin96, dpi_);
+  const int wellLeft = gapPlace_.right + pad;
+  well_ = RECT{wellLeft, wellMargin, std::max(wellLeft, firstLeft - pad), std::max(wellMargin, height - wellMargin)};
+  messagePlace_ = RECT{gapPlace_.left, 0, well_.right, height};
+}
+
+void PaceBar::PutText(PaceBarTextSlot slot, const wchar_t* text, const RECT& place, UINT align) {
+  PaceBarText& put = texts_[slot];
+  std::wcsncpy(put.text, text, 63);
+  put.text[63] = 0;
+  put.place = place;
+  put.extent = Extent(back_.Dc(), text);
+  RECT r = place;
+  DrawTextW(back_.Dc(), text, -1, &r, align | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+}
+
+void PaceBar::DrawAll() {
+  HDC dc = back_.Dc();
+  const RECT whole{0, 0, back_.Width(), back_.Height()};
+  Fill(dc, whole, colours_.back);
+  Fill(dc, RECT{0, 0, whole.right, 1}, colours_.wellEdge);  // apart from the table above
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, colours_.text);
+  back_.SelectFont(font_);
+
+  wchar_t text[64];
+  const struct {
+    PaceBarTextSlot slot;
+    bool known;
+    const char16_t* label;
+    int32_t time;
+  } figures[] = {
+      {kReferenceText, reading_.hasReference, reading_.referenceIsPersonalBest ? u"PB" : u"Best", reading_.referenceTime},
+      {kPossibleText, reading_.hasPossible, u"Possible", reading_.possible},
+      {kOptimalText, reading_.hasOptimal, u"Optimal", reading_.optimal},
+      {kSumOfBestText, reading_.hasSumOfBest, u"Sum of Best", reading_.sumOfBest},
+  };
+  for (const auto& figure : figures) {
+    texts_[figure.slot] = PaceBarText{};
+    if (!figure.known) continue;
+    FormatFigure(text, figure.label, figure.time);
+    PutText(figure.slot, text, figurePlaces_[figure.slot - kReferenceText], DT_LEFT);
+  }
+  texts_[kNoReferenceText] = PaceBarText{};
+  texts_[kGapText] = PaceBarText{};
+  drawnKnown_ = false;
+  if (!reading_.hasReference) {
+    PutText(kNoReferenceText, kNoReference, messagePlace_, DT_LEFT);
+    return;
+  }
+  DrawGap();
+}
+
+// The gap in large type, right-aligned beside the bar, and the bar from the centre of its well.
+void PaceBar::DrawGap() {
+  HDC dc = back_.Dc();
+  int32_t gap = 0;
+  const bool known = ShownGap(gap);
+  drawnKnown_ = known;
+  drawnGap_ = gap;
+
+  Fill(dc, gapPlace_, colours_.back);
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, colours_.text);
+  wchar_t text[64];
+  if (known) {
+    char16_t delta[kTextUnits];
+    FormatTimeDelta(delta, gap);
+    std::wcsncpy(text, reinterpret_cast<const wchar_t*>(delta), 63);
+    text[63] = 0;
+  } else {
+    std::wcscpy(text, kNoGapYet);
+  }
+  back_.SelectFont(GapFont());
+  if (Extent(dc, text).cx > Width(gapPlace_)) back_.SelectFont(font_);
+  PutText(kGapText, text, gapPlace_, DT_RIGHT);
+
+  Fill(dc, well_, colours_.wellEdge);
+  RECT inner = well_;
+  InflateRect(&inner, -1, -1);
+  if (IsRectEmpty(&inner)) return;
+  Fill(dc, inner, colours_.wellBack);
+  const int left = inner.left, right = inner.right, top = inner.top, bottom = inner.bottom;
+  const int centre = (left + right) / 2;
+  // The same room on both sides of the centre's column.
+  const int room = std::min(centre - left, right - centre - 1);
+  const int tickHeight = std::max(1, (bottom - top) / 4);
+  for (int32_t tick : kTicksMs) {
+    const int at = PaceBarLength(tick, room);
+    for (int x : {centre - at, centre + at}) {
+      Fill(dc, RECT{x, top, x + 1, top + tickHeight}, colours_.ticks);
+      Fill(dc, RECT{x, bottom - tickHeight, x + 1, bottom}, colours_.ticks);
+    }
+  }
+  const int margin = Scaled(kBarMargin96, dpi_);
+  const int length = known ? PaceBarLength(gap, room) : 0;
+  if (length > 0) {
+    // Ahead to the left of the centre, behind to the right, as on a line of numbers.
+    const RECT bar = gap < 0 ? RECT{centre - length, top + margin, centre, bottom - margin}
+                             : RECT{centre + 1, top + margin, centre + 1 + length, bottom - margin};
+    Fill(dc, bar, gap < 0 ? colours_.ahead : colours_.behind);
+  }
+  Fill(dc, RECT{centre, top, centre + 1, bottom}, colours_.text);
+}
+
+LRESULT CALLBACK PaceBar::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NCCREATE) {
+    auto* bar = static_cast<PaceBar*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+    bar->window_ = window;
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(bar));
+  }
+  auto* bar = reinterpret_cast<PaceBar*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (!bar) return DefWindowProcW(window, message, wParam, lParam);
+  return bar->Handle(message, wParam, lParam);
+}
+
+LRESULT PaceBar::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_PAINT:
+      Paint();
+      return 0;
+    case WM_ERASEBKGND:
+      return 1;  // the paint covers every pixel
+    case WM_TIMER:
+      if (wParam == kFrameTimer) FrameDue();
+      return 0;
+    case WM_SETFONT:
+      SetFont(reinterpret_cast<HFONT>(wParam));
+      return 0;
+    case WM_GETFONT:
+      return reinterpret_cast<LRESULT>(font_);
+    case WM_SYSCOLORCHANGE:
+    case WM_SETTINGCHANGE:
+    case WM_THEMECHANGED:
+      // The colours, high contrast among them, are read again for the whole bar.
+      allStale_ = true;
+      InvalidateRect(window_, nullptr, FALSE);
+      return 0;
+    case WM_GETTEXTLENGTH: {
+      wchar_t text[kTextUnits];
+      TipText(text);
+      return static_cast<LRESULT>(std::wcslen(text));
+    }
+    case WM_GETTEXT: {
+      // The pace as text, for screen readers and whoever else asks.
+      if (wParam == 0 || !lParam) return 0;
+      wchar_t text[kTextUnits];
+      TipText(text);
+      wchar_t* into = reinterpret_cast<wchar_t*>(lParam);
+      const size_t length = std::min(std::wcslen(text), size_t(wParam) - 1);
+      std::wmemcpy(into, text, length);
+      into[length] = 0;
+      return static_cast<LRESULT>(length);
+    }
+    case WM_NOTIFY: {
+      auto* header = reinterpret_cast<NMHDR*>(lParam);
+      if (header && header->hwndFrom == tooltip_ && header->code == TTN_GETDISPINFOW) {
+        TipText(tip_);
+        reinterpret_cast<NMTTDISPINFOW*>(lParam)->lpszText = tip_;
+      }
+      return 0;
+    }
+    case WM_NCDESTROY: {
+      HWND window = window_;
+      window_ = nullptr;
+      tooltip_ = nullptr;
+      timerOn_ = false;
+      back_.Release();
+      allStale_ = true;
+      SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+      return DefWindowProcW(window, message, wParam, lParam);
+    }
+    default:
+      return DefWindowProcW(window_, message, wParam, lParam);
+  }
+}
