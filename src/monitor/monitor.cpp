@@ -3,6 +3,7 @@
 
 #include "monitor/format.h"
 #include "monitor/race_stats.h"
+#include "monitor/race_trace_recording.h"
 
 MonitorState Monitor;
 MonitorOutputs Outputs;
@@ -12,6 +13,7 @@ void ResetMonitorState() {
   RaceStats = RaceStatistics{};
   Outputs = MonitorOutputs{};
   MeasurementSystem = 0;
+  ResetRaceTrace();
 }
 
 void SetStatusPart(int part, const char16_t* text) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/race_history.h"
+#include "base/race_trace.h"
 #include "monitor/status_sink.h"
 #include "store/stored_race.h"
 #include "telemetry/telemetry_block.h"
@@ -52,6 +53,12 @@ class RaceKeeper {
   // The bests of the map's earlier races, one per checkpoint count; none when nothing is known.
   virtual void LoadMapBests(const std::string& mapIdentifier, const std::string& playerName,
                             std::vector<MapBests>& bests) = 0;
+  // The store's id of the ended race whose row has this identity (TableModel::RowId), or 0
+  // while it is not stored.
+  virtual int64_t StoredIdOfRow(uint32_t rowId) = 0;
+  // The trace of the stored race with this id; false, with `samples` empty, when it has none
+  // that can be read. Asked when the reference race changes, never per update.
+  virtual bool LoadRaceTrace(int64_t raceId, std::vector<TraceSample>& samples) = 0;
 };
 
 // Where ProcessSnapshot writes. Null members mean "that control does not exist".
@@ -66,7 +73,8 @@ extern MonitorOutputs Outputs;
 
 void ProcessSnapshot(SnapshotPair& pair);
 
-// Back to the state at process start: Monitor, RaceStats, MeasurementSystem and no outputs.
+// Back to the state at process start: Monitor, RaceStats, MeasurementSystem, the race trace
+// and no outputs.
 void ResetMonitorState();
 
 // Status writes (no-ops without a status bar).
