@@ -67,7 +67,6 @@ void Prepare(SnapshotPair& pair) {
   Settings = SettingsValues{};
   Outputs = MonitorOutputs{};
   Outputs.StatusBar = &sink;
-  ResetRaceTrace();
   InitSnapshotPair(pair);
 }
 

@@ -3,7 +3,6 @@
 
 #include "monitor/format.h"
 #include "monitor/race_stats.h"
-#include "monitor/race_trace_recording.h"
 
 MonitorState Monitor;
 MonitorOutputs Outputs;
@@ -13,7 +12,6 @@ void ResetMonitorState() {
   RaceStats = RaceStatistics{};
   Outputs = MonitorOutputs{};
   MeasurementSystem = 0;
-  ResetRaceTrace();
 }
 
 void SetStatusPart(int part, const char16_t* text) {

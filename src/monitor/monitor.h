@@ -6,6 +6,7 @@
 
 #include "base/race_history.h"
 #include "base/race_trace.h"
+#include "monitor/race_trace_state.h"
 #include "monitor/status_sink.h"
 #include "store/stored_race.h"
 #include "telemetry/telemetry_block.h"
@@ -38,6 +39,8 @@ struct MonitorState {
   // The race under way as the race store will keep it, from its start until it ends.
   bool RaceUnderWay = false;
   StoredRace Race;
+  // The race's trace and its gap to the reference (race_trace_recording.*).
+  RaceTraceState Trace;
 };
 extern MonitorState Monitor;
 
@@ -73,8 +76,7 @@ extern MonitorOutputs Outputs;
 
 void ProcessSnapshot(SnapshotPair& pair);
 
-// Back to the state at process start: Monitor, RaceStats, MeasurementSystem, the race trace
-// and no outputs.
+// Back to the state at process start: Monitor, RaceStats, MeasurementSystem and no outputs.
 void ResetMonitorState();
 
 // Status writes (no-ops without a status bar).

@@ -40,6 +40,3 @@ const std::vector<TraceSample>& RaceTraceSamples();
 // reference's last checkpoint, before the first checkpoint against a reference without a
 // trace. Updated at every processed update of a race.
 bool CurrentGap(int32_t& gapMs);
-
-// Back to no race, no reference and no buffer (with ResetMonitorState).
-void ResetRaceTrace();
