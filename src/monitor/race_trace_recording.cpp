@@ -31,42 +31,44 @@ ReferenceKey KeyOfReference() {
 // trace from the race just driven or from the keeper. A trace that did not pass the
 // reference's checkpoints is another race's and is not used.
 void FollowReferenceRace() {
+  RaceTraceState& trace = Monitor.Trace;
   const ReferenceKey key = KeyOfReference();
-  if (key == Monitor.Trace.followed) return;
-  Monitor.Trace.followed = key;
+  if (key == trace.followed) return;
+  trace.followed = key;
   if (!key.has) {
-    Monitor.Trace.reference.Clear();
-    Monitor.Trace.live.SetReference(nullptr);
+    trace.reference.Clear();
+    trace.live.SetReference(nullptr);
     return;
   }
-  const std::vector<TraceSample>* trace = &Monitor.Trace.loaded;
-  Monitor.Trace.loaded.clear();
-  if (key.storeId == 0 && !Monitor.Trace.running && Monitor.Trace.hasLastRow && Monitor.Trace.lastRowId == key.rowId) {
-    trace = &Monitor.Trace.samples;
+  const std::vector<TraceSample>* samples = &trace.loaded;
+  trace.loaded.clear();
+  if (key.storeId == 0 && !trace.running && trace.hasLastRow && trace.lastRowId == key.rowId) {
+    samples = &trace.samples;
   } else if (Outputs.Races) {
     const int64_t id = key.storeId != 0 ? key.storeId : Outputs.Races->StoredIdOfRow(key.rowId);
-    if (id != 0 && !Outputs.Races->LoadRaceTrace(id, Monitor.Trace.loaded)) Monitor.Trace.loaded.clear();
+    if (id != 0 && !Outputs.Races->LoadRaceTrace(id, trace.loaded)) trace.loaded.clear();
   }
   const std::vector<int32_t>& times = BestTimes.reference.checkpoints;
-  const bool fits = !trace->empty() && trace->back().checkpointCount == times.size();
-  Monitor.Trace.reference.Prepare(times.data(), times.size(), fits ? trace->data() : nullptr, fits ? trace->size() : 0);
-  Monitor.Trace.live.SetReference(&Monitor.Trace.reference);
+  const bool fits = !samples->empty() && samples->back().checkpointCount == times.size();
+  trace.reference.Prepare(times.data(), times.size(), fits ? samples->data() : nullptr, fits ? samples->size() : 0);
+  trace.live.SetReference(&trace.reference);
 }
 
 }  // namespace
 
 void BeginRaceTrace() {
+  RaceTraceState& trace = Monitor.Trace;
   FollowReferenceRace();
-  Monitor.Trace.running = true;
-  Monitor.Trace.recording = Settings.KeepRaceTraces != 0;
-  Monitor.Trace.handOver = false;
-  Monitor.Trace.updated = false;
-  Monitor.Trace.respawns = 0;
-  Monitor.Trace.checkpointsNoted = Monitor.Trace.checkpointsFed = 0;
-  Monitor.Trace.hasLastRow = false;
-  Monitor.Trace.samples.clear();
-  if (Monitor.Trace.recording && Monitor.Trace.samples.capacity() < kTraceReserve) Monitor.Trace.samples.reserve(kTraceReserve);
-  Monitor.Trace.live.BeginRace();
+  trace.running = true;
+  trace.recording = Settings.KeepRaceTraces != 0;
+  trace.handOver = false;
+  trace.updated = false;
+  trace.respawns = 0;
+  trace.checkpointsNoted = trace.checkpointsFed = 0;
+  trace.hasLastRow = false;
+  trace.samples.clear();
+  if (trace.recording && trace.samples.capacity() < kTraceReserve) trace.samples.reserve(kTraceReserve);
+  trace.live.BeginRace();
 }
 
 void NoteTraceCheckpoint(uint32_t k) {
@@ -74,48 +76,51 @@ void NoteTraceCheckpoint(uint32_t k) {
 }
 
 void RecordRaceUpdate(const TelemetryBlock& current) {
-  if (!Monitor.Trace.running) return;
+  RaceTraceState& trace = Monitor.Trace;
+  if (!trace.running) return;
   FollowReferenceRace();
   const int32_t raceTime = ReadI32(current, kOffRaceTime);
   const int32_t speed = ReadI32(current, kOffSpeed);
   const int32_t respawns = ReadI32(current, kOffRespawns);
-  LiveGap& live = Monitor.Trace.live;
+  LiveGap& live = trace.live;
   live.Update(raceTime, speed);
-  if (Monitor.Trace.updated && respawns > Monitor.Trace.respawns) live.Respawn();
-  Monitor.Trace.updated = true;
-  Monitor.Trace.respawns = respawns;
-  while (Monitor.Trace.checkpointsFed < Monitor.Trace.checkpointsNoted) {
-    const uint32_t k = ++Monitor.Trace.checkpointsFed;
+  if (trace.updated && respawns > trace.respawns) live.Respawn();
+  trace.updated = true;
+  trace.respawns = respawns;
+  while (trace.checkpointsFed < trace.checkpointsNoted) {
+    const uint32_t k = ++trace.checkpointsFed;
     live.PassCheckpoint(k, ReadI32(current, kOffCheckpointTimes + 4 * (k - 1)));
   }
-  if (!Monitor.Trace.recording || Monitor.Trace.samples.size() >= kMaxTraceSamples) return;
+  if (!trace.recording || trace.samples.size() >= kMaxTraceSamples) return;
   int32_t slip[4], contact[4];
   for (size_t i = 0; i < 4; ++i) {
     slip[i] = ReadI32(current, kOffWheelSlip + 4 * i);
     contact[i] = ReadI32(current, kOffWheelContact + 4 * i);
   }
-  Monitor.Trace.samples.push_back(QuantizeTraceSample(
+  trace.samples.push_back(QuantizeTraceSample(
       raceTime, speed, ReadF32(current, kOffEngineRpm), ReadI32(current, kOffGear), ReadF32(current, kOffThrottle),
       ReadF32(current, kOffSteering), ReadF32(current, kOffRumbleIntensity), ReadI32(current, kOffBraking), slip,
-      contact, Monitor.Trace.checkpointsNoted, respawns));
+      contact, trace.checkpointsNoted, respawns));
 }
 
 void EndRaceTrace(bool complete) {
-  if (!Monitor.Trace.running) return;
-  Monitor.Trace.running = false;
-  Monitor.Trace.handOver = Monitor.Trace.recording;
-  if (!complete) Monitor.Trace.live.BeginRace();
+  RaceTraceState& trace = Monitor.Trace;
+  if (!trace.running) return;
+  trace.running = false;
+  trace.handOver = trace.recording;
+  if (!complete) trace.live.BeginRace();
   const int row = Monitor.RaceWithoutRow ? -1 : FindRecordingRow(Outputs.RaceTable, Monitor.RaceNumber);
-  Monitor.Trace.hasLastRow = row >= 0;
-  if (Monitor.Trace.hasLastRow) Monitor.Trace.lastRowId = Outputs.RaceTable->RowId(row);
+  trace.hasLastRow = row >= 0;
+  if (trace.hasLastRow) trace.lastRowId = Outputs.RaceTable->RowId(row);
 }
 
 void TakeRaceTrace(std::vector<uint8_t>& encoded) {
+  RaceTraceState& trace = Monitor.Trace;
   encoded.clear();
-  if (!Monitor.Trace.handOver) return;
-  Monitor.Trace.handOver = false;
-  if (Monitor.Trace.samples.empty()) return;
-  EncodeTrace(Monitor.Trace.samples, encoded);
+  if (!trace.handOver) return;
+  trace.handOver = false;
+  if (trace.samples.empty()) return;
+  EncodeTrace(trace.samples, encoded);
 }
 
 const std::vector<TraceSample>& RaceTraceSamples() { return Monitor.Trace.samples; }
