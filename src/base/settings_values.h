@@ -36,6 +36,7 @@ struct SettingsValues {
   uint32_t KeepRaceLog = 1;
   uint32_t CompareWith = kComparePersonalBest;
   uint32_t PaceBar = 1;  // the pace bar between the race table and the status bar
+  uint32_t KeepRaceTraces = 1;  // each race's trace recorded and stored with it
 };
 extern SettingsValues Settings;
 

@@ -5,6 +5,7 @@
 #include "monitor/format.h"
 #include "monitor/pace.h"
 #include "monitor/race_stats.h"
+#include "monitor/race_trace_recording.h"
 #include "table/best_times.h"
 
 MonitorState Monitor;
@@ -53,7 +54,7 @@ void ShowPace() {
   }
   if (!reading.raceUnderWay) return;
   int32_t gap = 0;
-  const bool known = LiveGap(gap);
+  const bool known = CurrentGap(gap);
   sink->ShowLiveGap(known, known ? gap : 0);
 }
 

@@ -6,6 +6,8 @@
 
 #include "base/race_history.h"
 #include "monitor/pace.h"
+#include "base/race_trace.h"
+#include "monitor/race_trace_state.h"
 #include "monitor/status_sink.h"
 #include "store/stored_race.h"
 #include "telemetry/telemetry_block.h"
@@ -40,6 +42,8 @@ struct MonitorState {
   // The pace reading last given to Outputs.Pace, once one was.
   bool PaceShown = false;
   PaceReading ShownPace;
+  // The race's trace and its gap to the reference (race_trace_recording.*).
+  RaceTraceState Trace;
 };
 extern MonitorState Monitor;
 
@@ -55,6 +59,12 @@ class RaceKeeper {
   // The bests of the map's earlier races, one per checkpoint count; none when nothing is known.
   virtual void LoadMapBests(const std::string& mapIdentifier, const std::string& playerName,
                             std::vector<MapBests>& bests) = 0;
+  // The store's id of the ended race whose row has this identity (TableModel::RowId), or 0
+  // while it is not stored.
+  virtual int64_t StoredIdOfRow(uint32_t rowId) = 0;
+  // The trace of the stored race with this id; false, with `samples` empty, when it has none
+  // that can be read. Asked when the reference race changes, never per update.
+  virtual bool LoadRaceTrace(int64_t raceId, std::vector<TraceSample>& samples) = 0;
 };
 
 // Where ProcessSnapshot writes. Null members mean "that control does not exist".
@@ -78,7 +88,7 @@ void SetStatusPartPlain(int part, const char16_t* text);  // plain: the same tex
 void ShowLap(uint32_t lap, uint32_t total);
 
 // Gives Outputs.Pace the reading when it changed since it was given last, and while a race is
-// under way the live gap (LiveGap). The end of every processed update calls it, so whatever the
+// under way the live gap (CurrentGap, between checkpoints estimated from the distance driven). The end of every processed update calls it, so whatever the
 // update changed of the best times is shown with it.
 void ShowPace();
 // The next ShowPace gives the reading whatever was given before (a new sink was bound).

@@ -78,12 +78,6 @@ void FormatPace(char16_t* text, const PaceReading& reading) {
   if (reading.hasSumOfBest) appendTime(u"Sum of Best", reading.sumOfBest);
 }
 
-bool LiveGap(int32_t& gapMs) {
-  if (!BestTimes.hasDelta) return false;
-  gapMs = BestTimes.delta;
-  return true;
-}
-
 namespace {
 // Up to the knee the bar grows about linearly, above it logarithmically; the whole side is
 // the full scale.

@@ -52,10 +52,6 @@ void FormatTimeDelta(char16_t* text, int32_t milliseconds);
 // is remembered of the map, by "Possible 0:44.980  Sum of Best 0:44.100".
 void FormatPace(char16_t* text, const PaceReading& reading);
 
-// The gap of the race under way now, false when none is known. For now the gap at its last
-// checkpoint.
-bool LiveGap(int32_t& gapMs);
-
 // The length of the pace bar for a gap, as a share of the room on one side of the centre
 // (0 to 1). Logarithmic with a linear start: 0.01 s takes a tenth, every tenfold gap about a
 // third more (0.1 s about 0.35, 1 s about 0.67), and 10 s and more the whole side. So a

@@ -81,6 +81,7 @@ void SaveSettings(HWND window) {
   const DWORD keepRaceLog = Settings.KeepRaceLog;
   const DWORD compareWith = Settings.CompareWith;
   const DWORD paceBar = Settings.PaceBar;
+  const DWORD keepRaceTraces = Settings.KeepRaceTraces;
   uint8_t record[kPlacementSize];
   EncodePlacement(FromWindowPlacement(placement), record);
   // Each write is tried whatever the one before did.
@@ -92,5 +93,7 @@ void SaveSettings(HWND window) {
   RegSetValueExW(key, L"KeepRaceLog", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&keepRaceLog), sizeof keepRaceLog);
   RegSetValueExW(key, L"CompareWith", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&compareWith), sizeof compareWith);
   RegSetValueExW(key, L"PaceBar", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&paceBar), sizeof paceBar);
+  RegSetValueExW(key, L"KeepRaceTraces", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&keepRaceTraces),
+                 sizeof keepRaceTraces);
   RegCloseKey(key);
 }

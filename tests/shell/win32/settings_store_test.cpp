@@ -90,9 +90,11 @@ TEST_F(SettingsStore, DwordValuesTakenWithinTheirRanges) {
   StoreDword(L"RumbleIntensityThreshold", 0);
   StoreDword(L"FullspeedThreshold", 90);
   StoreDword(L"KeepRaceLog", 0);
+  StoreDword(L"KeepRaceTraces", 0);
   WINDOWPLACEMENT placement{};
   LoadSettings(SW_SHOWNORMAL, placement);
   EXPECT_EQ(Settings.KeepRaceLog, 0u);
+  EXPECT_EQ(Settings.KeepRaceTraces, 0u);
   EXPECT_EQ(Settings.AutoDelete, 1u);
   EXPECT_EQ(Settings.Columns, 0xFFFFFFFFu);
   EXPECT_EQ(Settings.SuspendPeriod, 100u);
@@ -175,6 +177,7 @@ TEST_F(SettingsStore, UnfitStoredPlacementIgnored) {
 TEST_F(SettingsStore, SaveWritesTheValuesTheUserChangesOnly) {
   Settings.AutoDelete = 0;
   Settings.KeepRaceLog = 0;
+  Settings.KeepRaceTraces = 0;
   Settings.Columns = 0xFFFFFFFF;
   Settings.SuspendPeriod = 17;
   HWND window = CreateWindowExW(0, L"STATIC", L"", WS_OVERLAPPED, 120, 90, 640, 380, nullptr, nullptr,
@@ -204,6 +207,9 @@ TEST_F(SettingsStore, SaveWritesTheValuesTheUserChangesOnly) {
   ASSERT_TRUE(ReadSetting(L"KeepRaceLog", type, bytes));
   EXPECT_EQ(type, DWORD(REG_DWORD));
   EXPECT_EQ(bytes, (std::vector<uint8_t>{0, 0, 0, 0}));
+  ASSERT_TRUE(ReadSetting(L"KeepRaceTraces", type, bytes));
+  EXPECT_EQ(type, DWORD(REG_DWORD));
+  EXPECT_EQ(bytes, (std::vector<uint8_t>{0, 0, 0, 0}));
   for (const wchar_t* readOnly : {L"SuspendPeriod", L"RumbleIntensityThreshold", L"FullspeedThreshold"})
     EXPECT_FALSE(ReadSetting(readOnly, type, bytes)) << "the program never creates a read-only value";
 }
@@ -222,6 +228,7 @@ TEST_F(SettingsStore, PaceBarReadAndWrittenBack) {
 TEST_F(SettingsStore, AutoDeleteAndKeepRaceLogSevenWrittenBackAsOne) {
   StoreDword(L"AutoDelete", 7);
   StoreDword(L"KeepRaceLog", 7);
+  StoreDword(L"KeepRaceTraces", 7);
   WINDOWPLACEMENT placement{};
   LoadSettings(SW_SHOWNORMAL, placement);
   SaveFromAWindow();
@@ -230,6 +237,8 @@ TEST_F(SettingsStore, AutoDeleteAndKeepRaceLogSevenWrittenBackAsOne) {
   ASSERT_TRUE(ReadSetting(L"AutoDelete", type, bytes));
   EXPECT_EQ(bytes, (std::vector<uint8_t>{1, 0, 0, 0}));
   ASSERT_TRUE(ReadSetting(L"KeepRaceLog", type, bytes));
+  EXPECT_EQ(bytes, (std::vector<uint8_t>{1, 0, 0, 0}));
+  ASSERT_TRUE(ReadSetting(L"KeepRaceTraces", type, bytes));
   EXPECT_EQ(bytes, (std::vector<uint8_t>{1, 0, 0, 0}));
 }
 
