@@ -6,7 +6,10 @@
 // Input: a byte for the number of races (0-8), then per race a value for each of the 29
 // columns of `races` in order (id first); a byte for the number of checkpoint rows (0-63),
 // then per row a value for each of race_id, k, time_ms, sector_ms, speed_kmh; then a byte
-// whose bit 0 asks for the player "p" (else every player). A value is a kind byte (mod 8):
+// whose bit 0 asks for the player "p" (else every player); then a byte for the number of
+// trace rows (0-7), then per row a value for race_id and format and, for the trace, a byte
+// whose bit 0 asks for raw bytes (a length byte times 4, then the bytes) or else a value.
+// A value is a kind byte (mod 8):
 // 0 NULL; 1 a number from a table of edges (a byte); 2 a signed 32-bit number; 3 a 64-bit
 // number; 4 a real (8 bytes); 5 a text from a small table (a byte); 6 a text of a length
 // byte and that many bytes; 7 a text of two-byte characters (even byte) or a blob (odd) of
@@ -26,13 +29,14 @@ namespace {
 constexpr int kRaceColumns = 29;
 
 const char* const kLooseTables =
-    "DROP TABLE checkpoints; DROP TABLE races;"
+    "DROP TABLE traces; DROP TABLE checkpoints; DROP TABLE races;"
     "CREATE TABLE races (id INTEGER PRIMARY KEY, map_identifier, map_name, player_model, player_name,"
     " player_code, player_suffix, interface_version, checkpoints_per_lap, laps_per_race, start_utc_ms,"
     " start_offset_min, game_clock_start, complete, race_number, race_time_ms, checkpoint_count,"
     " checkpoint_times, top_speed_kmh, respawns, rumbles, gear_changes, brakes_used, full_speed_ms,"
     " wheel_slip_ms, plausible, log_header, log_line, log_line_written);"
     "CREATE TABLE checkpoints (race_id, k, time_ms, sector_ms, speed_kmh);"
+    "CREATE TABLE traces (race_id, format, trace);"
     "CREATE INDEX races_by_map ON races (map_identifier, complete, plausible, checkpoint_count, race_time_ms);";
 
 void BindValue(FuzzInput& in, sqlite3_stmt* statement, int index) {
@@ -149,6 +153,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
              kRaceColumns, in.Byte() % 9);
   InsertRows(in, db, "INSERT INTO checkpoints VALUES (?1, ?2, ?3, ?4, ?5)", 5, in.Byte() % 64);
   const std::string player = (in.Byte() & 1) ? "p" : "";
+  {
+    sqlite3_stmt* statement = nullptr;
+    FUZZ_CHECK(sqlite3_prepare_v2(db, "INSERT INTO traces VALUES (?1, ?2, ?3)", -1, &statement, nullptr) == SQLITE_OK);
+    for (int row = in.Byte() % 8; row > 0; --row) {
+      BindValue(in, statement, 1);
+      BindValue(in, statement, 2);
+      if (in.Byte() & 1) {
+        const std::string bytes = in.Bytes(size_t(in.Byte()) * 4);
+        sqlite3_bind_blob(statement, 3, bytes.data(), int(bytes.size()), SQLITE_TRANSIENT);
+      } else {
+        BindValue(in, statement, 3);
+      }
+      sqlite3_step(statement);
+      sqlite3_reset(statement);
+    }
+    sqlite3_finalize(statement);
+  }
 
   // Every race read is whole: texts within their limit, checkpoints within 125, a log line
   // flag that agrees with its line, and read alike alone and in the listing.
@@ -163,6 +184,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     StoredRace alone;
     FUZZ_CHECK(LoadRace(store, race.id, alone).status == StoreStatus::kOk);
     FUZZ_CHECK(SameRace(alone, race));
+    // Its trace reads whole or is reported for this race alone.
+    std::vector<TraceSample> samples;
+    const StoreStatus traced = LoadRaceTrace(store, race.id, samples).status;
+    FUZZ_CHECK(traced == StoreStatus::kOk || traced == StoreStatus::kNotFound || traced == StoreStatus::kUnreadableTrace);
+    FUZZ_CHECK(traced == StoreStatus::kOk || samples.empty());
   }
 
   // The bests come from plausible complete races that read whole: no zero or negative

@@ -6,7 +6,7 @@
 # with a failure. The last lines of each run (exec count, corpus) are kept in
 # build/fuzz/NAME.log.
 # Usage: scripts/fuzz.sh [NAME|all] [SECONDS]   (defaults: all, 600)
-#   NAME is one of: capture export label log_tail process_snapshot scenario settings store_rows
+#   NAME is one of: capture export label log_tail process_snapshot scenario settings store_rows trace
 set -euo pipefail
 cd "$(dirname "$0")/.."
 which=${1:-all}

@@ -14,6 +14,10 @@
 // of the segments done so far (the reference's distance at the last checkpoint passed over the
 // race's own), and 1 before the first checkpoint.
 //
+// A respawn (the race's respawn count rises) puts the car back where it passed its last
+// checkpoint, or at the start: the segment begins again there, and what was driven of it
+// before counts neither for the race's place nor for the segment's scale.
+//
 // Gap: the race's time at a point less the reference's time at the same aligned distance,
 // negative when ahead. The reference's time as a function of its distance has its checkpoint
 // times as exact knots, so at checkpoint k the gap is exactly the race's checkpoint time less
@@ -97,7 +101,8 @@ class CourseReference {
 };
 
 // A whole race against a reference, for the chart: per update of the race its own distance,
-// its aligned distance on the reference's course and the gap there.
+// its aligned distance on the reference's course and the gap there. After a respawn the
+// aligned distance goes back to the last checkpoint with the car.
 struct CoursePoint {
   double distance = 0;  // the race's own metres
   double aligned = 0;   // on the reference's course (the race's own metres without a course)
@@ -131,6 +136,9 @@ class LiveGap {
   void BeginRace();
   // An update of the race: its race time and speed. The gap follows, when there is one.
   void Update(int32_t raceTime, int32_t speed);
+  // After the update that shows it (its respawn count rose), before its checkpoints: the car
+  // was put back at its last checkpoint.
+  void Respawn();
   // After the update that passed it: checkpoint k (each k once, in order, from 1) at `time`.
   // The gap is then exactly that checkpoint's difference, when the reference has it.
   void PassCheckpoint(uint32_t k, int32_t time);
@@ -143,7 +151,8 @@ class LiveGap {
   DistanceMeter meter_;
   int32_t raceTime_ = 0;
   uint32_t passed_ = 0;           // checkpoints passed
-  double passedDistance_ = 0;     // the race's own distance at the last one passed
+  double runStart_ = 0;           // the race's own distance where the segment began (again)
+  double ownSoFar_ = 0;           // the race's own length of the segments passed, without respawns
   size_t cursor_ = 0;             // in the reference's segment passed_ + 1
   double gapExact_ = 0;           // the gap as measured, before rounding
   bool known_ = false;

@@ -41,6 +41,7 @@ struct TraceSample {
   uint8_t wheelSlip = 0;   // bit i set while wheel i slips (4 bits)
   uint8_t wheelContact = 0;  // bit i set while wheel i touches the ground (4 bits)
   uint32_t checkpointCount = 0;  // checkpoints passed, as the block gives it
+  int32_t respawns = 0;          // the race's respawns so far, as the block gives it
 
   bool operator==(const TraceSample& other) const;
   bool operator!=(const TraceSample& other) const { return !(*this == other); }
@@ -50,7 +51,7 @@ struct TraceSample {
 // mille and clamped to their ranges (a NaN gives 0), a flag set when its value is non-zero.
 TraceSample QuantizeTraceSample(int32_t raceTime, int32_t speed, float engineRpm, int32_t gear, float throttle,
                                 float steering, float rumble, int32_t braking, const int32_t (&wheelSlip)[4],
-                                const int32_t (&wheelContact)[4], uint32_t checkpointCount);
+                                const int32_t (&wheelContact)[4], uint32_t checkpointCount, int32_t respawns);
 
 // Appends the encoding of `samples` (at most kMaxTraceSamples of them) to `out`.
 void EncodeTrace(const TraceSample* samples, size_t count, std::vector<uint8_t>& out);

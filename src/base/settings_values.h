@@ -35,6 +35,7 @@ struct SettingsValues {
   uint32_t HighlightBestTimes = 1;  // best times, ahead and behind drawn in the race table
   uint32_t KeepRaceLog = 1;
   uint32_t CompareWith = kComparePersonalBest;
+  uint32_t KeepRaceTraces = 1;  // each race's trace recorded and stored with it
 };
 extern SettingsValues Settings;
 

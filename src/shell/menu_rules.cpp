@@ -45,6 +45,7 @@ int MenuPopupRules(int position, bool isWindowMenu, const TableCounts& counts,
     case kMenuFile:
       list.Enable(IDM_EXPORT, counts.rows > 0);
       list.Check(IDM_KEEP_RACE_LOG, settings.KeepRaceLog != 0);
+      list.Check(IDM_KEEP_RACE_TRACES, settings.KeepRaceTraces != 0);
       break;
     case kMenuEdit:
       list.Enable(IDM_DELETE, counts.selected > 0);

@@ -4,7 +4,7 @@
 
 const char16_t* const StoredValueNames[kStoredValueCount] = {
     u"Columns", u"AutoDelete", u"SuspendPeriod", u"RumbleIntensityThreshold", u"FullspeedThreshold",
-    u"HighlightBestTimes", u"KeepRaceLog", u"CompareWith"};
+    u"HighlightBestTimes", u"KeepRaceLog", u"CompareWith", u"KeepRaceTraces"};
 
 static uint32_t ReadLE32(const uint8_t* p) {
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
@@ -27,6 +27,7 @@ static uint32_t* FieldOf(SettingsValues& settings, StoredValue which) {
     case kStoredHighlightBestTimes: return &settings.HighlightBestTimes;
     case kStoredKeepRaceLog: return &settings.KeepRaceLog;
     case kStoredCompareWith: return &settings.CompareWith;
+    case kStoredKeepRaceTraces: return &settings.KeepRaceTraces;
     default: return nullptr;
   }
 }
@@ -44,6 +45,7 @@ void AcceptStoredValue(SettingsValues& settings, StoredValue which, const uint8_
     case kStoredAutoDelete: *field = v != 0 ? 1 : 0; break;
     case kStoredHighlightBestTimes: *field = v != 0 ? 1 : 0; break;
     case kStoredKeepRaceLog: *field = v != 0 ? 1 : 0; break;
+    case kStoredKeepRaceTraces: *field = v != 0 ? 1 : 0; break;
     case kStoredCompareWith: *field = v == kCompareSessionBest ? kCompareSessionBest : kComparePersonalBest; break;
     case kStoredSuspendPeriod: if (v >= 1 && v <= 100) *field = v; break;
     case kStoredRumbleThreshold:

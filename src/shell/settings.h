@@ -8,7 +8,8 @@
 
 // The 32-bit values that LoadSettings reads, in the order it reads them.
 enum StoredValue { kStoredColumns, kStoredAutoDelete, kStoredSuspendPeriod, kStoredRumbleThreshold,
-                   kStoredFullspeedThreshold, kStoredHighlightBestTimes, kStoredKeepRaceLog, kStoredCompareWith, kStoredValueCount };
+                   kStoredFullspeedThreshold, kStoredHighlightBestTimes, kStoredKeepRaceLog, kStoredCompareWith,
+                   kStoredKeepRaceTraces, kStoredValueCount };
 // Their value names in the store.
 extern const char16_t* const StoredValueNames[kStoredValueCount];
 

@@ -8,7 +8,7 @@
 
 namespace {
 
-// The layout of version 1. A race's identity is the unique index races_identity: map, player
+// The layout of version 1, which version 2 extends. A race's identity is the unique index races_identity: map, player
 // name, the game clock at the start, the race time (-1 for an incomplete race, which has none)
 // and the checkpoint times packed as bytes. Two instances watching one game see the same
 // values and so store a race once; two different races, even abandoned ones without any
@@ -55,7 +55,16 @@ const char* const kCreateSchema[] = {
     " sector_ms INTEGER NOT NULL,"
     " speed_kmh INTEGER NOT NULL,"
     " PRIMARY KEY (race_id, k)) WITHOUT ROWID",
-    "PRAGMA user_version = 1",
+};
+
+// Version 2: each race's trace, beside the race (one row at most per race). The format is the
+// blob's own (base/race_trace.h), repeated here so that a tool can pick the traces it reads.
+const char* const kUpgradeTo2[] = {
+    "CREATE TABLE traces ("
+    " race_id INTEGER PRIMARY KEY REFERENCES races (id) ON DELETE CASCADE,"
+    " format INTEGER NOT NULL,"
+    " trace BLOB NOT NULL)",
+    "PRAGMA user_version = 2",
 };
 
 StoreStatus StatusOf(int rc) {
@@ -434,11 +443,13 @@ StoreOutcome OpenRaceStore(RaceStore& store, const std::string& utf8Path, int bu
   if (rc == SQLITE_OK) rc = Execute(db, "PRAGMA foreign_keys = ON");
   if (rc != SQLITE_OK) return Failure(db, rc);
 
-  if (version == 0) {
+  if (version < kStoreSchemaVersion) {
+    // Made or upgraded in one transaction, so that two instances starting at once do it once
+    // and a store of version 1 keeps every race whatever happens meanwhile.
     WriteTransaction transaction(db);
     rc = transaction.Begin();
     if (rc != SQLITE_OK) return Failure(db, rc);
-    // Another instance may have made it meanwhile; an empty file or a new one has no tables.
+    // Another instance may have done it meanwhile; an empty file or a new one has no tables.
     int64_t tables = 0;
     rc = QueryInteger(db, "PRAGMA user_version", version);
     if (rc == SQLITE_OK) rc = QueryInteger(db, "SELECT count(*) FROM sqlite_schema", tables);
@@ -449,6 +460,12 @@ StoreOutcome OpenRaceStore(RaceStore& store, const std::string& utf8Path, int bu
     }
     if (version == 0) {
       for (const char* sql : kCreateSchema) {
+        rc = Execute(db, sql);
+        if (rc != SQLITE_OK) return Failure(db, rc);
+      }
+    }
+    if (version < 2) {
+      for (const char* sql : kUpgradeTo2) {
         rc = Execute(db, sql);
         if (rc != SQLITE_OK) return Failure(db, rc);
       }
@@ -487,6 +504,9 @@ StoreOutcome StoreRace(RaceStore& store, const StoredRace& race, int64_t& id) {
   sqlite3_stmt* insertCheckpoint = store.Prepared(
       "INSERT INTO checkpoints (race_id, k, time_ms, sector_ms, speed_kmh) VALUES (?1, ?2, ?3, ?4, ?5)", rc);
   if (!insertCheckpoint) return Failure(store, rc);
+  sqlite3_stmt* insertTrace = store.Prepared(
+      "INSERT INTO traces (race_id, format, trace) VALUES (?1, ?2, ?3) ON CONFLICT DO NOTHING", rc);
+  if (!insertTrace) return Failure(store, rc);
 
   const std::string packedTimes = PackedTimes(race.checkpoints);
   WriteTransaction transaction(db);
@@ -526,6 +546,15 @@ StoreOutcome StoreRace(RaceStore& store, const StoredRace& race, int64_t& id) {
       if (rc != SQLITE_DONE) return Failure(store, rc);
     }
     id = newId;
+  }
+  if (!race.trace.empty()) {
+    // Also for a race another Lapscope stored first, in case it kept no trace of it.
+    StatementUse use(insertTrace);
+    sqlite3_bind_int64(insertTrace, 1, id);
+    sqlite3_bind_int64(insertTrace, 2, TraceFormatVersionOf(race.trace.data(), race.trace.size()));
+    sqlite3_bind_blob(insertTrace, 3, race.trace.data(), static_cast<int>(race.trace.size()), SQLITE_TRANSIENT);
+    rc = sqlite3_step(insertTrace);
+    if (rc != SQLITE_DONE) return Failure(store, rc);
   }
   rc = transaction.Commit();
   if (rc != SQLITE_OK) return Failure(store, rc);
@@ -602,6 +631,31 @@ StoreOutcome LoadMapBests(RaceStore& store, const std::string& mapIdentifier, co
   }
   bests.swap(kept);
   return StoreOutcome();
+}
+
+StoreOutcome LoadRaceTrace(RaceStore& store, int64_t id, std::vector<TraceSample>& samples) {
+  samples.clear();
+  if (!store.IsOpen()) return Outcome(StoreStatus::kNotOpen, "The race store is not open.");
+  int rc = SQLITE_OK;
+  sqlite3_stmt* select = store.Prepared("SELECT trace FROM traces WHERE race_id = ?1", rc);
+  if (!select) return Failure(store, rc);
+  StatementUse use(select);
+  sqlite3_bind_int64(select, 1, id);
+  rc = sqlite3_step(select);
+  if (rc == SQLITE_DONE) return Outcome(StoreStatus::kNotFound, "The race has no trace.");
+  if (rc != SQLITE_ROW) return Failure(store, rc);
+  // Only a blob is a trace; the format column is for other readers, the blob says its own.
+  TraceDecodeResult result = TraceDecodeResult::kDamaged;
+  if (sqlite3_column_type(select, 0) == SQLITE_BLOB) {
+    const uint8_t* bytes = static_cast<const uint8_t*>(sqlite3_column_blob(select, 0));
+    const int size = sqlite3_column_bytes(select, 0);
+    result = DecodeTrace(bytes, bytes && size > 0 ? static_cast<size_t>(size) : 0, samples);
+  }
+  if (result == TraceDecodeResult::kOk) return StoreOutcome();
+  char message[160];
+  std::snprintf(message, sizeof message, "The trace of race %lld %s.", static_cast<long long>(id),
+                result == TraceDecodeResult::kLaterVersion ? "was written by a later Lapscope" : "is damaged");
+  return Outcome(StoreStatus::kUnreadableTrace, message);
 }
 
 StoreOutcome LoadUnwrittenLogLines(RaceStore& store, std::vector<int64_t>& ids) {

@@ -7,13 +7,15 @@
 #include <vector>
 
 #include "base/race_history.h"
+#include "base/race_trace.h"
 #include "store/stored_race.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
 
-// The layout this program writes, kept in PRAGMA user_version.
-constexpr int kStoreSchemaVersion = 1;
+// The layout this program writes, kept in PRAGMA user_version. Version 2 added the races'
+// traces; a store of version 1 is upgraded in place when it is opened, every race kept.
+constexpr int kStoreSchemaVersion = 2;
 
 // How long a call waits for another connection (a second Lapscope, a database browser) to
 // finish its write before it gives up with kBusy. Another Lapscope holds the database for a
@@ -37,6 +39,8 @@ enum class StoreStatus {
   kNewerSchema,    // made by a later Lapscope: left untouched and not opened
   kInvalidRace,    // cannot be stored as it is (more than kMaxStoredCheckpoints checkpoints)
   kNotOpen,        // the store is not open
+  kUnreadableTrace,  // the race's trace was written by a later Lapscope or is damaged: that race
+                     // has no trace here, and the rest of the store is as usable as before
 };
 
 struct StoreOutcome {
@@ -83,8 +87,9 @@ StoreOutcome OpenRaceStore(RaceStore& store, const std::string& utf8Path, int bu
 
 // Stores `race` in one transaction and sets `id` to its row. A race already there (same map,
 // player name, game clock at the start, race time when complete, and checkpoint times) is
-// not added again: kAlreadyStored with the id of the row that holds it. An incomplete race is
-// stored without a race time. The checkpoints' `sector` values are stored as given.
+// not added again: kAlreadyStored with the id of the row that holds it; its trace is added
+// when that row has none. An incomplete race is stored without a race time. The checkpoints'
+// `sector` values are stored as given, and the trace's bytes as they are.
 StoreOutcome StoreRace(RaceStore& store, const StoredRace& race, int64_t& id);
 
 // Reads the race with `id`. A row is taken whole or not at all: a number that is not an
@@ -100,6 +105,11 @@ StoreOutcome LoadMapRaces(RaceStore& store, const std::string& mapIdentifier, st
 // checked again on the values read, whatever the row's `plausible` column says.
 StoreOutcome LoadMapBests(RaceStore& store, const std::string& mapIdentifier, const std::string& playerName,
                           std::vector<MapBests>& bests);
+
+// The trace of the race with `id`, decoded. kNotFound when the race has none; kUnreadableTrace
+// when its blob cannot be read (a later format, damage, not a blob), with a message that says
+// which. `samples` is empty unless kOk.
+StoreOutcome LoadRaceTrace(RaceStore& store, int64_t id, std::vector<TraceSample>& samples);
 
 // The races whose log line is not in the race log yet, in the order they were stored.
 StoreOutcome LoadUnwrittenLogLines(RaceStore& store, std::vector<int64_t>& ids);

@@ -63,6 +63,11 @@ struct StoredRace {
   std::string logLine;
   bool logLineWritten = false;
 
+  // The race's trace (base/race_trace.h), encoded by EncodeTrace: one sample per update while it
+  // ran; empty when none was recorded (Keep Race Traces off, a race whose start came before
+  // monitoring began). Stored beside the race, in the same transaction.
+  std::vector<uint8_t> trace;
+
   // The identity of the race's row in the table (the list view's, which names the row
   // wherever sorting moves it) while this run shows it; none when the race has no row. Not
   // stored: it lets the row find its race in the store.

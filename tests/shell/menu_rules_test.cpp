@@ -33,6 +33,14 @@ TEST(MenuRules, FileChecksKeepRaceLogFromTheSetting) {
   EXPECT_TRUE(IsCommandEnabled(IDM_KEEP_RACE_LOG, TableCounts{}));
 }
 
+TEST(MenuRules, FileChecksKeepRaceTracesFromTheSetting) {
+  SettingsValues s;
+  EXPECT_EQ(Rules(kMenuFile, {0, 0, 0}, s)[IDM_KEEP_RACE_TRACES], MenuAction::Check) << "on by default";
+  s.KeepRaceTraces = 0;
+  EXPECT_EQ(Rules(kMenuFile, {5, 1, 3}, s)[IDM_KEEP_RACE_TRACES], MenuAction::Uncheck);
+  EXPECT_TRUE(IsCommandEnabled(IDM_KEEP_RACE_TRACES, TableCounts{}));
+}
+
 TEST(MenuRules, EditFollowsRowsSelectionAndColumns) {
   SettingsValues s;
   s.AutoDelete = 1;

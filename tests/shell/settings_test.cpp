@@ -25,6 +25,7 @@ uint32_t FieldValue(const SettingsValues& s, StoredValue which) {
     case kStoredHighlightBestTimes: return s.HighlightBestTimes;
     case kStoredKeepRaceLog: return s.KeepRaceLog;
     case kStoredCompareWith: return s.CompareWith;
+    case kStoredKeepRaceTraces: return s.KeepRaceTraces;
     default: return s.FullspeedThreshold;
   }
 }
@@ -44,6 +45,7 @@ TEST(Settings, DefaultsBeforeAnythingIsRead) {
   EXPECT_EQ(s.FullspeedThreshold, 85u);
   EXPECT_EQ(s.KeepRaceLog, 1u);
   EXPECT_EQ(s.CompareWith, uint32_t(kComparePersonalBest));
+  EXPECT_EQ(s.KeepRaceTraces, 1u);
 }
 
 TEST(Settings, StoredValueAcceptance) {
@@ -86,6 +88,12 @@ TEST(Settings, StoredValueAcceptance) {
       {"compare high byte only", kStoredCompareWith, true, LE(0x01000000u), 1},
       {"compare 1 zero byte over 1", kStoredCompareWith, true, {0x00}, 0},
       {"compare 5 bytes fail to read", kStoredCompareWith, true, {0, 0, 0, 0, 0}, 1},
+      {"traces absent", kStoredKeepRaceTraces, false, {}, 1},
+      {"traces 0", kStoredKeepRaceTraces, true, LE(0), 0},
+      {"traces 7", kStoredKeepRaceTraces, true, LE(7), 1},
+      {"traces -1", kStoredKeepRaceTraces, true, LE(0xFFFFFFFFu), 1},
+      {"traces 1 zero byte over 1", kStoredKeepRaceTraces, true, {0x00}, 0},
+      {"traces 5 bytes fail to read", kStoredKeepRaceTraces, true, {0, 0, 0, 0, 0}, 1},
       {"columns all", kStoredColumns, true, LE(0xFFFFFFFFu), 0xFFFFFFFFu},
       {"columns 0", kStoredColumns, true, LE(0), 0},
       {"columns 2 bytes", kStoredColumns, true, {0x21, 0x00}, 0x0021},
@@ -123,7 +131,7 @@ TEST(Settings, PartialValueMergesOverTheCurrentValueNotTheDefault) {
 TEST(Settings, ValueNamesInReadingOrder) {
   const char16_t* expected[] = {u"Columns", u"AutoDelete", u"SuspendPeriod",
                                 u"RumbleIntensityThreshold", u"FullspeedThreshold", u"HighlightBestTimes",
-                                u"KeepRaceLog", u"CompareWith"};
+                                u"KeepRaceLog", u"CompareWith", u"KeepRaceTraces"};
   ASSERT_EQ(sizeof expected / sizeof expected[0], size_t(kStoredValueCount));
   for (int i = 0; i < kStoredValueCount; ++i)
     EXPECT_EQ(std::u16string(StoredValueNames[i]), std::u16string(expected[i]));

@@ -376,7 +376,7 @@ TEST_F(StoreTest, ALaterLayoutIsLeftUntouched) {
   {
     RaceStore store;
     Open(store);
-    ASSERT_EQ(Exec(store.Handle(), "PRAGMA user_version = 2"), SQLITE_OK);
+    ASSERT_EQ(Exec(store.Handle(), "PRAGMA user_version = " + std::to_string(kStoreSchemaVersion + 1)), SQLITE_OK);
     ASSERT_EQ(Exec(store.Handle(), "PRAGMA journal_mode = DELETE"), SQLITE_OK);
   }
   const std::string before = FileBytes();
@@ -384,7 +384,8 @@ TEST_F(StoreTest, ALaterLayoutIsLeftUntouched) {
   RaceStore store;
   const StoreOutcome outcome = OpenRaceStore(store, path_);
   EXPECT_EQ(outcome.status, StoreStatus::kNewerSchema);
-  EXPECT_NE(outcome.message.find("version 2"), std::string::npos) << outcome.message;
+  EXPECT_NE(outcome.message.find("version " + std::to_string(kStoreSchemaVersion + 1)), std::string::npos)
+      << outcome.message;
   EXPECT_FALSE(store.IsOpen());
   EXPECT_EQ(FileBytes(), before);
   EXPECT_FALSE(fs::exists(fs::u8path(path_ + "-wal")));
@@ -397,12 +398,14 @@ TEST_F(StoreTest, ALayoutChangedWhileOpenIsNotTakenForDamage) {
   int64_t id = 0;
   ASSERT_EQ(StoreRace(store, Race("map-1", {1000}, 1100, 1), id).status, StoreStatus::kStored);
   // A later Lapscope moves the races elsewhere; this one must not take its file for damaged.
-  ASSERT_EQ(Exec(other.Handle(), "ALTER TABLE races RENAME TO old_races; PRAGMA user_version = 2"), SQLITE_OK);
+  ASSERT_EQ(Exec(other.Handle(), "ALTER TABLE races RENAME TO old_races; PRAGMA user_version = " +
+                                     std::to_string(kStoreSchemaVersion + 1)),
+            SQLITE_OK);
   EXPECT_EQ(StoreRace(store, Race("map-1", {1000}, 1200, 2), id).status, StoreStatus::kNewerSchema);
   std::vector<MapBests> bests;
   EXPECT_EQ(LoadMapBests(store, "map-1", "", bests).status, StoreStatus::kNewerSchema);
   // The same change by anything else leaves a store that is not laid out as one.
-  ASSERT_EQ(Exec(other.Handle(), "PRAGMA user_version = 1"), SQLITE_OK);
+  ASSERT_EQ(Exec(other.Handle(), "PRAGMA user_version = " + std::to_string(kStoreSchemaVersion)), SQLITE_OK);
   EXPECT_EQ(StoreRace(store, Race("map-1", {1000}, 1200, 2), id).status, StoreStatus::kDamaged);
 }
 
@@ -575,6 +578,150 @@ TEST_F(StoreTest, LogLinesWaitingForTheRaceLog) {
   StoredRace read;
   ASSERT_EQ(LoadRace(store, ids[0], read).status, StoreStatus::kOk);
   EXPECT_TRUE(read.logLineWritten);
+}
+
+// A trace as the monitor records it: some updates of a race, with every field moving.
+std::vector<TraceSample> SomeTrace(int updates) {
+  std::vector<TraceSample> samples;
+  for (int i = 0; i < updates; ++i) {
+    TraceSample s;
+    s.raceTime = i * 10;
+    s.speed = 100 + i % 50;
+    s.engineRpm = 5000 + 7 * i;
+    s.gear = 1 + i / 40;
+    s.throttle = static_cast<int16_t>(i % 2 ? 1000 : 0);
+    s.steering = static_cast<int16_t>(-1000 + 13 * i % 2001);
+    s.rumble = static_cast<int16_t>(i % 1001);
+    s.braking = i % 3 == 0;
+    s.wheelSlip = static_cast<uint8_t>(i % 16);
+    s.wheelContact = static_cast<uint8_t>(15 - i % 16);
+    s.checkpointCount = static_cast<uint32_t>(i / 50);
+    s.respawns = i / 70;
+    samples.push_back(s);
+  }
+  return samples;
+}
+
+TEST_F(StoreTest, ATraceIsStoredWithItsRaceAndReadBackExactly) {
+  RaceStore store;
+  Open(store);
+  const std::vector<TraceSample> samples = SomeTrace(300);
+  StoredRace race = Race("map-1", {1000, 2000}, 2500, 1);
+  EncodeTrace(samples, race.trace);
+  int64_t id = 0, without = 0;
+  ASSERT_EQ(StoreRace(store, race, id).status, StoreStatus::kStored);
+  ASSERT_EQ(StoreRace(store, Race("map-1", {1000, 2000}, 2600, 2), without).status, StoreStatus::kStored);
+
+  std::vector<TraceSample> read{TraceSample{}};
+  const StoreOutcome outcome = LoadRaceTrace(store, id, read);
+  ASSERT_EQ(outcome.status, StoreStatus::kOk) << outcome.message;
+  ASSERT_EQ(read.size(), samples.size());
+  for (size_t i = 0; i < samples.size(); ++i) EXPECT_TRUE(read[i] == samples[i]) << i;
+  EXPECT_EQ(QueryInteger(store.Handle(), "SELECT format FROM traces WHERE race_id = " + std::to_string(id)),
+            int64_t(kTraceFormatVersion));
+  EXPECT_EQ(LoadRaceTrace(store, without, read).status, StoreStatus::kNotFound);
+  EXPECT_TRUE(read.empty());
+  EXPECT_EQ(LoadRaceTrace(store, 999, read).status, StoreStatus::kNotFound);
+
+  // A second Lapscope that stores the same race adds nothing, and keeps the first trace.
+  StoredRace again = race;
+  again.trace.clear();
+  EncodeTrace(SomeTrace(5), again.trace);
+  int64_t sameId = 0;
+  ASSERT_EQ(StoreRace(store, again, sameId).status, StoreStatus::kAlreadyStored);
+  EXPECT_EQ(sameId, id);
+  ASSERT_EQ(LoadRaceTrace(store, id, read).status, StoreStatus::kOk);
+  EXPECT_EQ(read.size(), samples.size());
+  // One that stored it without a trace gets the trace of the next that has one.
+  StoredRace traced = Race("map-1", {1000, 2000}, 2600, 2);
+  EncodeTrace(SomeTrace(5), traced.trace);
+  ASSERT_EQ(StoreRace(store, traced, sameId).status, StoreStatus::kAlreadyStored);
+  ASSERT_EQ(LoadRaceTrace(store, without, read).status, StoreStatus::kOk);
+  EXPECT_EQ(read.size(), 5u);
+  EXPECT_EQ(QueryInteger(store.Handle(), "SELECT count(*) FROM traces"), 2);
+}
+
+TEST_F(StoreTest, AStoreOfVersionOneIsUpgradedKeepingEveryRace) {
+  std::vector<int64_t> ids;
+  {
+    // A store as the first version made it: no traces table.
+    RaceStore store;
+    Open(store);
+    ASSERT_EQ(Exec(store.Handle(), "DROP TABLE traces; PRAGMA user_version = 1"), SQLITE_OK);
+    for (uint32_t clock = 1; clock <= 3; ++clock) {
+      int64_t id = 0;
+      StoredRace race = Race("map-1", {1000, 2000}, 2500 + int32_t(clock), clock);
+      ASSERT_EQ(StoreRace(store, race, id).status, StoreStatus::kStored);
+      ids.push_back(id);
+    }
+  }
+  RaceStore store;
+  Open(store);
+  EXPECT_EQ(QueryInteger(store.Handle(), "PRAGMA user_version"), kStoreSchemaVersion);
+  EXPECT_EQ(QueryInteger(store.Handle(), "SELECT count(*) FROM races"), 3);
+  for (size_t i = 0; i < ids.size(); ++i) {
+    StoredRace read;
+    ASSERT_EQ(LoadRace(store, ids[i], read).status, StoreStatus::kOk);
+    ExpectSameRace(read, Race("map-1", {1000, 2000}, 2501 + int32_t(i), uint32_t(i + 1)));
+    std::vector<TraceSample> samples;
+    EXPECT_EQ(LoadRaceTrace(store, ids[i], samples).status, StoreStatus::kNotFound);
+  }
+  // The upgraded store takes traces.
+  StoredRace race = Race("map-1", {1000, 2000}, 2400, 9);
+  EncodeTrace(SomeTrace(20), race.trace);
+  int64_t id = 0;
+  ASSERT_EQ(StoreRace(store, race, id).status, StoreStatus::kStored);
+  std::vector<TraceSample> samples;
+  ASSERT_EQ(LoadRaceTrace(store, id, samples).status, StoreStatus::kOk);
+  EXPECT_EQ(samples.size(), 20u);
+  EXPECT_EQ(QueryText(store.Handle(), "PRAGMA integrity_check"), "ok");
+}
+
+TEST_F(StoreTest, AnUnreadableTraceIsReportedForItsRaceOnly) {
+  RaceStore store;
+  Open(store);
+  std::vector<int64_t> ids;
+  for (uint32_t clock = 1; clock <= 5; ++clock) {
+    StoredRace race = Race("map-1", {1000, 2000}, 2500 + int32_t(clock), clock);
+    EncodeTrace(SomeTrace(30), race.trace);
+    int64_t id = 0;
+    ASSERT_EQ(StoreRace(store, race, id).status, StoreStatus::kStored);
+    ids.push_back(id);
+  }
+  // What another program or a damaged disk may leave in place of a trace.
+  const struct {
+    const char* value;
+    const char* says;
+  } cases[] = {
+      {"X'4C5452430200'", "later"},                  // written by a later version
+      {"substr(trace, 1, length(trace) - 3)", "damaged"},  // cut short
+      {"'LTRC text'", "damaged"},                    // not a blob
+      {"42", "damaged"},                             // a number
+      {"zeroblob(100000)", "damaged"},
+  };
+  for (size_t i = 0; i < 5; ++i) {
+    ASSERT_EQ(Exec(store.Handle(), std::string("UPDATE traces SET trace = ") +
+                                       cases[i].value + " WHERE race_id = " + std::to_string(ids[i])),
+              SQLITE_OK)
+        << cases[i].value;
+  }
+  for (size_t i = 0; i < 5; ++i) {
+    std::vector<TraceSample> samples{TraceSample{}};
+    const StoreOutcome outcome = LoadRaceTrace(store, ids[i], samples);
+    EXPECT_EQ(outcome.status, StoreStatus::kUnreadableTrace) << cases[i].value;
+    EXPECT_NE(outcome.message.find(cases[i].says), std::string::npos) << outcome.message;
+    EXPECT_TRUE(samples.empty());
+  }
+  // The races themselves, their bests and new races are as before.
+  StoredRace read;
+  EXPECT_EQ(LoadRace(store, ids[0], read).status, StoreStatus::kOk);
+  std::vector<MapBests> bests;
+  ASSERT_EQ(LoadMapBests(store, "map-1", "", bests).status, StoreStatus::kOk);
+  EXPECT_EQ(bests.size(), 1u);
+  int64_t id = 0;
+  EXPECT_EQ(StoreRace(store, Race("map-1", {1000, 2000}, 2400, 9), id).status, StoreStatus::kStored);
+  RaceStore reopened;
+  EXPECT_EQ(OpenRaceStore(reopened, path_).status, StoreStatus::kOk);
 }
 
 TEST_F(StoreTest, AClosedStoreRefusesEveryCall) {

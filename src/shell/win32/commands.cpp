@@ -94,6 +94,9 @@ CommandFollowUp RunCommand(const MainWindowControls& controls, unsigned command)
     case IDM_KEEP_RACE_LOG:
       Settings.KeepRaceLog = Settings.KeepRaceLog ? 0 : 1;
       break;
+    case IDM_KEEP_RACE_TRACES:
+      Settings.KeepRaceTraces = Settings.KeepRaceTraces ? 0 : 1;
+      break;
     case IDM_OPEN_RACE_LOG_FOLDER:
       OpenRaceLogFolder(mainWindow);
       break;

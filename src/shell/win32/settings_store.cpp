@@ -80,6 +80,7 @@ void SaveSettings(HWND window) {
   const DWORD highlightBestTimes = Settings.HighlightBestTimes;
   const DWORD keepRaceLog = Settings.KeepRaceLog;
   const DWORD compareWith = Settings.CompareWith;
+  const DWORD keepRaceTraces = Settings.KeepRaceTraces;
   uint8_t record[kPlacementSize];
   EncodePlacement(FromWindowPlacement(placement), record);
   // Each write is tried whatever the one before did.
@@ -90,5 +91,7 @@ void SaveSettings(HWND window) {
                  sizeof highlightBestTimes);
   RegSetValueExW(key, L"KeepRaceLog", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&keepRaceLog), sizeof keepRaceLog);
   RegSetValueExW(key, L"CompareWith", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&compareWith), sizeof compareWith);
+  RegSetValueExW(key, L"KeepRaceTraces", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&keepRaceTraces),
+                 sizeof keepRaceTraces);
   RegCloseKey(key);
 }

@@ -196,6 +196,13 @@ TEST_F(Commands, MenuBarStatesFollowTheTableAndTheSettings) {
   EXPECT_FALSE(Checked(kMenuView, IDM_VIEW_DATE));
   EXPECT_TRUE(Checked(kMenuView, IDM_VIEW_SECTOR_TIMES));
   EXPECT_EQ(Settings.Columns, kColumnSectorTimes | kColumnCheckpointSpeeds);
+  // Keep Race Traces, on by default, flips with its command.
+  EXPECT_TRUE(Checked(kMenuFile, IDM_KEEP_RACE_TRACES));
+  RunCommand({window, RaceTable}, IDM_KEEP_RACE_TRACES);
+  EXPECT_FALSE(Checked(kMenuFile, IDM_KEEP_RACE_TRACES));
+  EXPECT_EQ(Settings.KeepRaceTraces, 0u);
+  RunCommand({window, RaceTable}, IDM_KEEP_RACE_TRACES);
+  EXPECT_TRUE(Checked(kMenuFile, IDM_KEEP_RACE_TRACES));
 
   // The system menu is left alone.
   HMENU system = GetSystemMenu(window, FALSE);

@@ -69,7 +69,8 @@ TEST(Resources, MenuBarHasItsFourSubmenusInOrder) {
     std::vector<Item> items;
   } submenus[] = {
       {L"&File", {{L"&Export...\tCtrl+E", IDM_EXPORT}, kSeparator, {L"&Keep Race Log", IDM_KEEP_RACE_LOG},
-                 {L"&Open Race Log Folder", IDM_OPEN_RACE_LOG_FOLDER}, kSeparator, {L"E&xit", IDM_EXIT}}},
+                 {L"&Open Race Log Folder", IDM_OPEN_RACE_LOG_FOLDER}, {L"Keep Race &Traces", IDM_KEEP_RACE_TRACES},
+                 kSeparator, {L"E&xit", IDM_EXIT}}},
       {L"&Edit",
        {{L"&Delete\tDel", IDM_DELETE},
         {L"D&elete All", IDM_DELETE_ALL},

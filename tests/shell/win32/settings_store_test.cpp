@@ -59,9 +59,11 @@ TEST_F(SettingsStore, DwordValuesTakenWithinTheirRanges) {
   StoreDword(L"RumbleIntensityThreshold", 0);
   StoreDword(L"FullspeedThreshold", 90);
   StoreDword(L"KeepRaceLog", 0);
+  StoreDword(L"KeepRaceTraces", 0);
   WINDOWPLACEMENT placement{};
   LoadSettings(SW_SHOWNORMAL, placement);
   EXPECT_EQ(Settings.KeepRaceLog, 0u);
+  EXPECT_EQ(Settings.KeepRaceTraces, 0u);
   EXPECT_EQ(Settings.AutoDelete, 1u);
   EXPECT_EQ(Settings.Columns, 0xFFFFFFFFu);
   EXPECT_EQ(Settings.SuspendPeriod, 100u);
@@ -144,6 +146,7 @@ TEST_F(SettingsStore, UnfitStoredPlacementIgnored) {
 TEST_F(SettingsStore, SaveWritesTheValuesTheUserChangesOnly) {
   Settings.AutoDelete = 0;
   Settings.KeepRaceLog = 0;
+  Settings.KeepRaceTraces = 0;
   Settings.Columns = 0xFFFFFFFF;
   Settings.SuspendPeriod = 17;
   HWND window = CreateWindowExW(0, L"STATIC", L"", WS_OVERLAPPED, 120, 90, 640, 380, nullptr, nullptr,
@@ -171,6 +174,9 @@ TEST_F(SettingsStore, SaveWritesTheValuesTheUserChangesOnly) {
   EXPECT_EQ(actual.rcNormalPosition.left, 120);
   EXPECT_EQ(actual.rcNormalPosition.right, 760);
   ASSERT_TRUE(ReadSetting(L"KeepRaceLog", type, bytes));
+  EXPECT_EQ(type, DWORD(REG_DWORD));
+  EXPECT_EQ(bytes, (std::vector<uint8_t>{0, 0, 0, 0}));
+  ASSERT_TRUE(ReadSetting(L"KeepRaceTraces", type, bytes));
   EXPECT_EQ(type, DWORD(REG_DWORD));
   EXPECT_EQ(bytes, (std::vector<uint8_t>{0, 0, 0, 0}));
   for (const wchar_t* readOnly : {L"SuspendPeriod", L"RumbleIntensityThreshold", L"FullspeedThreshold"})
@@ -205,6 +211,7 @@ TEST_F(SettingsStore, CompareWithReadAndWrittenBack) {
 TEST_F(SettingsStore, AutoDeleteAndKeepRaceLogSevenWrittenBackAsOne) {
   StoreDword(L"AutoDelete", 7);
   StoreDword(L"KeepRaceLog", 7);
+  StoreDword(L"KeepRaceTraces", 7);
   WINDOWPLACEMENT placement{};
   LoadSettings(SW_SHOWNORMAL, placement);
   HWND window = CreateWindowExW(0, L"STATIC", L"", WS_OVERLAPPED, 0, 0, 100, 100, nullptr, nullptr,
@@ -216,6 +223,8 @@ TEST_F(SettingsStore, AutoDeleteAndKeepRaceLogSevenWrittenBackAsOne) {
   ASSERT_TRUE(ReadSetting(L"AutoDelete", type, bytes));
   EXPECT_EQ(bytes, (std::vector<uint8_t>{1, 0, 0, 0}));
   ASSERT_TRUE(ReadSetting(L"KeepRaceLog", type, bytes));
+  EXPECT_EQ(bytes, (std::vector<uint8_t>{1, 0, 0, 0}));
+  ASSERT_TRUE(ReadSetting(L"KeepRaceTraces", type, bytes));
   EXPECT_EQ(bytes, (std::vector<uint8_t>{1, 0, 0, 0}));
 }
 
