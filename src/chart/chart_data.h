@@ -14,8 +14,7 @@
 enum class ChartTrace : uint8_t {
   kMissing,      // the race has none (kept before traces were, or without one)
   kOk,
-  kLaterVersion,  // written by a later Lapscope
-  kDamaged,       // cannot be decoded
+  kUnreadable,   // written by a later Lapscope, or damaged: not drawn, and nothing else is spoiled
 };
 
 // A race as the chart is handed it.

@@ -9,7 +9,7 @@ void LayOutChart(int width, int height, int dpi, int textHeight, ChartLayout& ou
   out = ChartLayout{};
   out.left = Scaled(52, dpi);
   out.right = std::max(out.left, width - Scaled(12, dpi));
-  out.top = textHeight + Scaled(4, dpi);
+  out.top = 2 * textHeight + Scaled(4, dpi);
   out.bottom = std::max(out.top, height - textHeight - Scaled(6, dpi));
   const int spacing = Scaled(6, dpi);
   const int room = std::max(0, out.bottom - out.top - spacing * (kPaneCount - 1));

@@ -1,6 +1,6 @@
-// Where the panes lie in the chart's area: a margin on the left for the value labels, a row
-// above for the checkpoint labels and a row below for the distances, and the panes stacked
-// between, each as high as its share (the gap and the speed get the most room).
+// Where the panes lie in the chart's area: a margin on the left for the value labels, two rows
+// above (the legend, then the checkpoint labels) and a row below for the distances, and the
+// panes stacked between, each as high as its share (the gap and the speed get the most room).
 #pragma once
 #include "chart/chart_data.h"
 

@@ -78,10 +78,8 @@ std::u16string TraceNotice(const ChartRace& race) {
       return race.samples.empty() ? race.name + u" has no samples yet." : u"";
     case ChartTrace::kMissing:
       return race.name + u" has no trace: it was kept without one, so only its checkpoint times are known.";
-    case ChartTrace::kLaterVersion:
-      return u"The trace of " + race.name + u" was written by a later Lapscope and cannot be shown.";
-    case ChartTrace::kDamaged:
-      return u"The trace of " + race.name + u" is damaged and cannot be shown.";
+    case ChartTrace::kUnreadable:
+      return u"The trace of " + race.name + u" cannot be read: it was written by a later Lapscope, or is damaged.";
   }
   return u"";
 }

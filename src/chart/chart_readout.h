@@ -27,7 +27,7 @@ void ReadOutAt(const ChartData& data, const std::u16string& raceName, const std:
 std::u16string ReadoutText(const ChartReadout& readout);
 
 // What the chart says of a race it cannot draw, or empty when it can: "Race 3 has no trace:
-// ...", "The trace of Race 3 is damaged ...".
+// ...", "The trace of Race 3 cannot be read ...".
 std::u16string TraceNotice(const ChartRace& race);
 
 // A pane's title ("Gap (s)", "Speed (km/h)" ...).

@@ -98,10 +98,9 @@ TEST(ChartReadout, ARaceThatCannotBeDrawnIsToldCalmly) {
   EXPECT_EQ(TraceNotice(race), u"Race 4: nothing to show yet.");
   race.found = true;
   EXPECT_EQ(TraceNotice(race), u"Race 4 has no trace: it was kept without one, so only its checkpoint times are known.");
-  race.trace = ChartTrace::kDamaged;
-  EXPECT_EQ(TraceNotice(race), u"The trace of Race 4 is damaged and cannot be shown.");
-  race.trace = ChartTrace::kLaterVersion;
-  EXPECT_EQ(TraceNotice(race), u"The trace of Race 4 was written by a later Lapscope and cannot be shown.");
+  race.trace = ChartTrace::kUnreadable;
+  EXPECT_EQ(TraceNotice(race),
+            u"The trace of Race 4 cannot be read: it was written by a later Lapscope, or is damaged.");
   race.trace = ChartTrace::kOk;
   EXPECT_EQ(TraceNotice(race), u"Race 4 has no samples yet.");
   race.samples.resize(1);
