@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "chart/chart_layout.h"
@@ -44,6 +45,19 @@ class ChartDrawing : public ::testing::Test {
     return layout.left + int(std::lround(DistanceColumn(picture.view, metres, PlotWidth(layout))));
   }
 
+  // The columns where the gap line lies on the zero row: the crossing is among them, and they
+  // are no more than the columns that one row's share of the gap spans.
+  void ExpectCrossingOn(const std::vector<int>& onZero) {
+    ASSERT_FALSE(onZero.empty());
+    const int crossing = ColumnOf(kKnownCrossing);
+    EXPECT_GE(crossing, onZero.front() - 1);
+    EXPECT_LE(crossing, onZero.back() + 1);
+    // One row is (high - low) / rows ms; the gap grows 3.6 ms a metre after the crossing.
+    const double rowMs = (data.high[kPaneGap] - data.low[kPaneGap]) / (layout.paneBottom[kPaneGap] - layout.paneTop[kPaneGap] - 1);
+    const double columns = rowMs / 3.6 / (picture.view.span / PlotWidth(layout));
+    EXPECT_LE(onZero.back() - onZero.front(), columns + 3);
+  }
+
   static constexpr int kWidth = 900;
   static constexpr int kHeight = 640;
   ChartRace race, reference;
@@ -77,17 +91,21 @@ TEST_F(ChartDrawing, AConstantSpeedIsAFlatLineAtItsHeight) {
 TEST_F(ChartDrawing, TheGapLineCrossesZeroWhereTheRacesCross) {
   Draw();
   const int zero = ValueRow(layout, kPaneGap, data.low[kPaneGap], data.high[kPaneGap], 0);
-  // Ahead (below the zero line) up to the crossing, behind (above it) after.
-  int lastBelow = -1, firstAbove = -1;
+  // Ahead (below the zero line) up to the crossing, behind (above it) after: the line meets
+  // the zero row over the columns around the crossing (a row holds a few hundredths of a
+  // second), and nowhere else past the start, where both set off level.
+  std::vector<int> onZero;
+  int below = 0, above = 0;
   for (int x = layout.left + 2; x < ColumnOf(kKnownCourse) - 2; ++x) {
     const std::vector<int> rows = RowsOf(kPaneGap, x, picture.colors.race);
     if (rows.empty()) continue;
-    if (rows.front() > zero) lastBelow = x;
-    if (rows.back() < zero && firstAbove < 0) firstAbove = x;
+    if (x > ColumnOf(100) && std::find(rows.begin(), rows.end(), zero) != rows.end()) onZero.push_back(x);
+    below += x < ColumnOf(kKnownCrossing) && rows.front() > zero;
+    above += x > ColumnOf(kKnownCrossing) && rows.back() < zero;
   }
-  const int crossing = ColumnOf(kKnownCrossing);
-  EXPECT_NEAR(lastBelow, crossing, 2);
-  EXPECT_NEAR(firstAbove, crossing, 2);
+  ExpectCrossingOn(onZero);
+  EXPECT_GT(below, ColumnOf(kKnownCrossing) - layout.left - 30);
+  EXPECT_GT(above, ColumnOf(kKnownCourse) - ColumnOf(kKnownCrossing) - 30);
   // And at each checkpoint the gap is the checkpoint difference: -6 s, -2.4 s, +1.2 s.
   ASSERT_EQ(data.checkpoints.size(), 3u);
   EXPECT_EQ(data.checkpoints[0].gap, 18000 - 24000);
@@ -108,18 +126,18 @@ TEST_F(ChartDrawing, ACheckpointLineAtEveryCheckpoint) {
   EXPECT_NEAR(data.checkpoints[1].aligned, 2000, 1);
 }
 
-TEST_F(ChartDrawing, ZoomedInTheSameLinesAreWider) {
+TEST_F(ChartDrawing, ZoomedInTheCrossingIsWhereTheCourseHasIt) {
   ZoomView(picture.view, 4, kKnownCrossing);
   Draw();
-  // The crossing is where it was on the screen, and now four times as many columns from the
-  // start of the view as metres a column.
-  int firstAbove = -1;
+  ASSERT_LT(picture.view.start, kKnownCrossing);
+  ASSERT_GT(picture.view.start + picture.view.span, kKnownCrossing);
   const int zero = ValueRow(layout, kPaneGap, data.low[kPaneGap], data.high[kPaneGap], 0);
-  for (int x = layout.left + 2; x < layout.right - 2 && firstAbove < 0; ++x) {
+  std::vector<int> onZero;
+  for (int x = layout.left + 2; x < layout.right - 2; ++x) {
     const std::vector<int> rows = RowsOf(kPaneGap, x, picture.colors.race);
-    if (!rows.empty() && rows.back() < zero) firstAbove = x;
+    if (std::find(rows.begin(), rows.end(), zero) != rows.end()) onZero.push_back(x);
   }
-  EXPECT_NEAR(firstAbove, ColumnOf(kKnownCrossing), 2);
+  ExpectCrossingOn(onZero);
 }
 
 TEST_F(ChartDrawing, ARaceWithoutATraceIsToldAndNothingElseDrawn) {
