@@ -1,8 +1,8 @@
 // The race chart's redraw: a five-minute race against another (some 30,000 samples each, one
 // every 10 ms, as the game publishes), drawn with GDI into the chart's memory bitmap at a usual
 // window size (1280 x 800 panes) and at a large one (2560 x 1400, a high-density monitor's
-// 1280 x 700 at 200 %). Whole course, zoomed to a tenth of it, and with the cursor moving (the
-// redraw the mouse asks for). Laying the races out on the course (PrepareChart, once per choice
+// 1280 x 700 at 200 %). Whole course, zoomed to a tenth of it, and what a mouse move costs
+// (the chart as drawn copied to the screen with the cursor's line over it). Laying the races out on the course (PrepareChart, once per choice
 // of races) is timed apart. Prints the median and the slowest of many redraws.
 #include <windows.h>
 
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/synthetic_trace.h"
+#include "chart/chart_layout.h"
 #include "chart/win32/chart_drawing.h"
 
 namespace {
@@ -53,12 +54,22 @@ void TimeRedraws(const char* what, int width, int height, int dpi, const ChartDa
   ShowWholeCourse(picture.view, data.length);
   ZoomView(picture.view, zoom, data.length / 2);
   ChartScratch scratch;
+  ChartBitmap screen;
+  screen.Resize(width, height);
+  ChartLayout layout;
+  LayOutChart(width, height, dpi, ChartTextHeight(bitmap.Dc(), font), layout);
   std::vector<double> times;
   for (int i = 0; i < 200; ++i) {
-    picture.hasCursor = movingCursor;
-    picture.cursor = picture.view.start + picture.view.span * (i % 100) / 100.0;
     const auto start = std::chrono::steady_clock::now();
-    DrawChart(bitmap.Dc(), width, height, picture, scratch);
+    if (movingCursor && i > 0) {
+      // What the window does when the mouse moves: the drawn chart copied to the screen (here
+      // to a second bitmap) and the cursor's line over it.
+      BitBlt(screen.Dc(), 0, 0, width, height, bitmap.Dc(), 0, 0, SRCCOPY);
+      DrawChartCursor(screen.Dc(), layout, picture.view, picture.view.start + picture.view.span * (i % 100) / 100.0,
+                      dpi, picture.colors.text);
+    } else {
+      DrawChart(bitmap, picture, scratch);
+    }
     GdiFlush();
     times.push_back(Milliseconds(std::chrono::steady_clock::now() - start));
   }
@@ -80,9 +91,20 @@ int wmain() {
     prepare.push_back(Milliseconds(std::chrono::steady_clock::now() - start));
   }
   Report("laying both races out on the course (PrepareChart)", prepare);
+  // The reduction alone: every series of both races to 1228 columns (the plot at 1280 px).
+  std::vector<double> reduce;
+  std::vector<ColumnRun> runs;
+  for (int i = 0; i < 100; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    for (const ChartSide* side : {&data.race, &data.reference})
+      for (const auto& values : side->values)
+        ReduceToColumns(side->x.data(), values.data(), values.size(), 0, data.length, 1228, runs);
+    reduce.push_back(Milliseconds(std::chrono::steady_clock::now() - start));
+  }
+  Report("reducing every series of both races to 1228 columns", reduce);
   TimeRedraws("redraw 1280 x 800, whole course", 1280, 800, 96, data, 1, false);
   TimeRedraws("redraw 1280 x 800, a tenth of the course", 1280, 800, 96, data, 10, false);
-  TimeRedraws("redraw 1280 x 800, whole course, cursor moving", 1280, 800, 96, data, 1, true);
+  TimeRedraws("cursor moved: chart copied, cursor drawn over it", 1280, 800, 96, data, 1, true);
   TimeRedraws("redraw 2560 x 1400 at 192 dpi, whole course", 2560, 1400, 192, data, 1, false);
   return 0;
 }

@@ -9,7 +9,6 @@
 
 static_assert(sizeof(wchar_t) == sizeof(char16_t), "UTF-16 text goes to the API as it is");
 static const wchar_t* Wide(const std::u16string& text) { return reinterpret_cast<const wchar_t*>(text.c_str()); }
-static const wchar_t* Wide(const char16_t* text) { return reinterpret_cast<const wchar_t*>(text); }
 
 static COLORREF Mix(COLORREF a, COLORREF b, int percentOfB) {
   auto channel = [&](int shift) {
@@ -139,41 +138,69 @@ static void HorizontalLine(HDC dc, int left, int right, int y) {
   LineTo(dc, right, y);
 }
 
-// One series of one quantity, reduced to the plot's columns and drawn as one PolyPolyline.
-static void DrawSeries(HDC dc, const ChartLayout& layout, const ChartData& data, const ChartView& view,
-                       const ChartSide& side, ChartQuantity quantity, ChartScratch& scratch) {
-  const int pane = PaneOfQuantity(quantity);
-  const std::vector<float>& values = side.values[quantity];
-  if (!side.drawn || values.size() != side.x.size()) return;
-  ReduceToColumns(side.x.data(), values.data(), values.size(), view.start, view.span, PlotWidth(layout),
-                  scratch.runs);
-  scratch.points.clear();
-  scratch.counts.clear();
-  auto row = [&](float value) { return ValueRow(layout, pane, data.low[pane], data.high[pane], value); };
-  for (const ColumnRun& run : scratch.runs) {
-    if (!run.joined || scratch.counts.empty()) scratch.counts.push_back(0);
-    const int x = layout.left + run.column;
-    const POINT column[] = {{x, row(run.first)}, {x, row(run.low)}, {x, row(run.high)}, {x, row(run.last)}};
-    // A column of one value is one point; else first, lowest, highest and last.
-    const size_t n = run.low == run.high ? 1 : 4;
-    scratch.points.insert(scratch.points.end(), column, column + n);
-    scratch.counts.back() += DWORD(n);
+// Fills rows `from` to `to` (either order) of column x, `thickness` pixels wide, within the
+// pane's rows and the plot's columns.
+static void FillSpan(uint32_t* bits, int stride, int x, int from, int to, int thickness, int top, int bottom,
+                     int left, int right, uint32_t pixel) {
+  if (from > to) std::swap(from, to);
+  to += thickness - 1;
+  from = std::max(from, top);
+  to = std::min(to, bottom - 1);
+  for (int dx = 0; dx < thickness; ++dx) {
+    const int column = x + dx;
+    if (column < left || column >= right) continue;
+    for (int y = from; y <= to; ++y) bits[size_t(y) * size_t(stride) + size_t(column)] = pixel;
   }
-  // A lone point is drawn as a short stroke: PolyPolyline needs two points a line.
-  size_t at = 0;
-  for (DWORD& count : scratch.counts) {
-    if (count == 1) {
-      const POINT p = scratch.points[at];
-      scratch.points.insert(scratch.points.begin() + ptrdiff_t(at) + 1, POINT{p.x + 1, p.y});
-      count = 2;
-    }
-    at += count;
-  }
-  if (!scratch.counts.empty())
-    PolyPolyline(dc, scratch.points.data(), scratch.counts.data(), DWORD(scratch.counts.size()));
 }
 
-void DrawChart(HDC dc, int width, int height, const ChartPicture& picture, ChartScratch& scratch) {
+// One series of one quantity, reduced to the plot's columns and written straight into the
+// bitmap's pixels: in each column one stroke from its lowest to its highest value, and from
+// where the column before ended, so the strokes join into a line. Drawn so, a series costs a
+// few pixels a column; as GDI lines through every column's four values it cost several
+// milliseconds a series under Wine.
+static void PlotSeries(ChartBitmap& bitmap, const ChartLayout& layout, const ChartData& data, const ChartView& view,
+                       const ChartSide& side, ChartQuantity quantity, COLORREF colour, int thickness,
+                       ChartScratch& scratch) {
+  const int pane = PaneOfQuantity(quantity);
+  const std::vector<float>& values = side.values[quantity];
+  if (!side.drawn || values.size() != side.x.size() || !bitmap.Bits()) return;
+  ReduceToColumns(side.x.data(), values.data(), values.size(), view.start, view.span, PlotWidth(layout),
+                  scratch.runs);
+  const uint32_t pixel = uint32_t(GetRValue(colour)) << 16 | uint32_t(GetGValue(colour)) << 8 | GetBValue(colour);
+  uint32_t* bits = bitmap.Bits();
+  const int top = layout.paneTop[pane], bottom = layout.paneBottom[pane] - 1;  // above the pane's frame
+  const int left = layout.left + 1, right = layout.right;
+  auto row = [&](float value) { return ValueRow(layout, pane, data.low[pane], data.high[pane], value); };
+  const ColumnRun* previous = nullptr;
+  for (const ColumnRun& run : scratch.runs) {
+    const int x = layout.left + run.column;
+    const int first = row(run.first);
+    if (run.joined && previous) {
+      // From where the column before ended to where this one starts (further along, or back
+      // after a respawn): one step of the straight line in each column between.
+      int xa = layout.left + previous->column, ya = row(previous->last), xb = x, yb = first;
+      if (xa > xb) {
+        std::swap(xa, xb);
+        std::swap(ya, yb);
+      }
+      if (xa == xb) {
+        FillSpan(bits, bitmap.Width(), xa, ya, yb, thickness, top, bottom, left, right, pixel);
+      } else {
+        auto lineY = [&](int column) { return ya + int(std::lround(double(yb - ya) * (column - xa) / (xb - xa))); };
+        for (int column = std::max(xa + 1, left - thickness); column <= std::min(xb, right); ++column)
+          FillSpan(bits, bitmap.Width(), column, lineY(column - 1), lineY(column), thickness, top, bottom, left, right,
+                   pixel);
+      }
+    }
+    FillSpan(bits, bitmap.Width(), x, row(run.low), row(run.high), thickness, top, bottom, left, right, pixel);
+    previous = &run;
+  }
+}
+
+void DrawChart(ChartBitmap& bitmap, const ChartPicture& picture, ChartScratch& scratch) {
+  HDC dc = bitmap.Dc();
+  const int width = bitmap.Width(), height = bitmap.Height();
+  if (!dc) return;
   const ChartColors& colors = picture.colors;
   const RECT all = {0, 0, width, height};
   HBRUSH background = CreateSolidBrush(colors.background);
@@ -191,9 +218,8 @@ void DrawChart(HDC dc, int width, int height, const ChartPicture& picture, Chart
   const int gapBetween = std::max(2, (4 * picture.dpi + 48) / 96);
   Pen gridPen(PS_SOLID, 1, colors.grid);
   Pen checkpointPen(PS_SOLID, 1, colors.checkpoint);
-  Pen racePen(PS_SOLID, thin, colors.race);
+  Pen racePen(PS_SOLID, thin, colors.race);  // for the legend
   Pen referencePen(PS_SOLID, thin, colors.reference);
-  Pen cursorPen(PS_SOLID, thin, colors.text);
   const bool anything = data.race.drawn || data.reference.drawn;
 
   // The legend in the top row: a stroke of each colour before each name.
@@ -229,7 +255,7 @@ void DrawChart(HDC dc, int width, int height, const ChartPicture& picture, Chart
       MoveToEx(dc, layout.left, top, nullptr);
       LineTo(dc, layout.left, bottom - 1);
       LineTo(dc, layout.right - 1, bottom - 1);
-      Text(dc, layout.left + gapBetween, top, TA_LEFT | TA_TOP, PaneTitle(pane), colors.text);
+      Text(dc, layout.left + gapBetween, top, TA_LEFT | TA_TOP, std::u16string(PaneTitle(pane)), colors.text);
     }
 
     // A line through every pane and a label above at each checkpoint.
@@ -253,29 +279,18 @@ void DrawChart(HDC dc, int width, int height, const ChartPicture& picture, Chart
       Text(dc, x, layout.bottom + gapBetween / 2, TA_CENTER | TA_TOP, DistanceText(tick), colors.text);
     }
 
-    // The series, each clipped to its pane: the reference first, the race on top.
+    // The series: the reference first, the race on top. GDI is done with the pixels first.
+    GdiFlush();
     for (int side = 0; side < 2; ++side) {
       const ChartSide& series = side == 0 ? data.reference : data.race;
-      SelectObject(dc, side == 0 ? referencePen.Get() : racePen.Get());
       for (int q = 0; q < kQuantityCount; ++q) {
         const int p = PaneOfQuantity(ChartQuantity(q));
         if (layout.paneBottom[p] - layout.paneTop[p] < textHeight) continue;
-        const int clip = SaveDC(dc);
-        IntersectClipRect(dc, layout.left + 1, layout.paneTop[p], layout.right, layout.paneBottom[p] - 1);
-        DrawSeries(dc, layout, data, picture.view, series, ChartQuantity(q), scratch);
-        RestoreDC(dc, clip);
+        PlotSeries(bitmap, layout, data, picture.view, series, ChartQuantity(q),
+                   side == 0 ? colors.reference : colors.race, thin, scratch);
       }
     }
 
-    if (picture.hasCursor) {
-      const double column = DistanceColumn(picture.view, picture.cursor, PlotWidth(layout));
-      if (column >= 0 && column <= PlotWidth(layout)) {
-        SelectObject(dc, cursorPen.Get());
-        const int x = layout.left + int(std::lround(column));
-        MoveToEx(dc, x, layout.top, nullptr);
-        LineTo(dc, x, layout.bottom);
-      }
-    }
   }
 
   // What cannot be drawn is said over the panes: centred in the chart when nothing is drawn,
@@ -297,4 +312,15 @@ void DrawChart(HDC dc, int width, int height, const ChartPicture& picture, Chart
     DrawTextW(dc, Wide(picture.notice), -1, &box, format);
   }
   RestoreDC(dc, saved);
+}
+
+void DrawChartCursor(HDC dc, const ChartLayout& layout, const ChartView& view, double cursor, int dpi,
+                     COLORREF colour) {
+  const double column = DistanceColumn(view, cursor, PlotWidth(layout));
+  if (column < 0 || column > PlotWidth(layout)) return;
+  const int x = layout.left + int(std::lround(column));
+  const RECT line = {x, layout.top, x + std::max(1, dpi / 96), layout.bottom};
+  HBRUSH brush = CreateSolidBrush(colour);
+  FillRect(dc, &line, brush);
+  DeleteObject(brush);
 }

@@ -1,6 +1,7 @@
-// The race chart drawn with GDI into a 32-bit memory bitmap, which the window copies to the
-// screen and the clipboard and saves as a PNG. A redraw reduces every series to pixel columns
-// first (ReduceToColumns), so it costs about the same for a race of a minute or of an hour.
+// The race chart drawn into a 32-bit memory bitmap, which the window copies to the screen and
+// the clipboard and saves as a PNG: text, grid and lines with GDI, the series written into the
+// bitmap's pixels column by column. A redraw reduces every series to pixel columns first
+// (ReduceToColumns), so it costs about the same for a race of a minute or of an hour.
 #pragma once
 #include <windows.h>
 
@@ -42,6 +43,7 @@ class ChartBitmap {
   // The pixel at (x, y) as 0x00RRGGBB; 0 outside.
   uint32_t Pixel(int x, int y) const;
   const uint32_t* Bits() const { return bits_; }
+  uint32_t* Bits() { return bits_; }
 
  private:
   void Free();
@@ -60,8 +62,6 @@ struct ChartPicture {
   std::u16string raceName;
   std::u16string referenceName;
   std::u16string notice;  // said over the panes: a race that cannot be drawn
-  bool hasCursor = false;
-  double cursor = 0;  // metres on the axis
   int dpi = 96;
   HFONT font = nullptr;
   ChartColors colors{};
@@ -70,13 +70,17 @@ struct ChartPicture {
 // Kept between drawings so that a redraw allocates nothing once the sizes settled.
 struct ChartScratch {
   std::vector<ColumnRun> runs;
-  std::vector<POINT> points;
-  std::vector<DWORD> counts;
   std::vector<double> ticks;
 };
 
-// Draws the whole chart into `dc` over 0, 0 to width, height.
-void DrawChart(HDC dc, int width, int height, const ChartPicture& picture, ChartScratch& scratch);
+// Draws the whole chart into `bitmap`, over all of it.
+void DrawChart(ChartBitmap& bitmap, const ChartPicture& picture, ChartScratch& scratch);
+
+// The cursor's line at `cursor` metres, over a drawn chart (on the screen, where it moves
+// without a redraw of the chart).
+struct ChartLayout;
+void DrawChartCursor(HDC dc, const ChartLayout& layout, const ChartView& view, double cursor, int dpi,
+                     COLORREF colour);
 
 // The text height of `font` in `dc`, which the layout leaves room for.
 int ChartTextHeight(HDC dc, HFONT font);

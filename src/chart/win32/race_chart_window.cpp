@@ -137,12 +137,10 @@ void RenderRaceChart() {
   picture.raceName = RaceChart.race.name;
   picture.referenceName = RaceChart.reference.name;
   picture.notice = RaceChart.notice;
-  picture.hasCursor = RaceChart.hasCursor;
-  picture.cursor = RaceChart.cursor;
   picture.dpi = RaceChart.dpi;
   picture.font = RaceChart.font;
   picture.colors = RaceChart.colors;
-  DrawChart(RaceChart.bitmap.Dc(), client.right, client.bottom, picture, RaceChart.scratch);
+  DrawChart(RaceChart.bitmap, picture, RaceChart.scratch);
   LayOutChart(client.right, client.bottom, RaceChart.dpi, ChartTextHeight(RaceChart.bitmap.Dc(), RaceChart.font),
               RaceChart.layout);
   RaceChart.stale = false;
@@ -160,7 +158,8 @@ static void SetCursorAt(double distance) {
   RaceChart.hasCursor = RaceChart.data.length > 0;
   RaceChart.cursor = std::clamp(distance, 0.0, RaceChart.data.length);
   ShowReadout();
-  Redraw();
+  // The chart stays as drawn: the cursor goes over it.
+  if (RaceChart.panes) InvalidateRect(RaceChart.panes, nullptr, FALSE);
 }
 
 static void Zoom(double factor, double anchor) {
@@ -171,8 +170,10 @@ static void Zoom(double factor, double anchor) {
 // Keeps the cursor in view after it moved by keys.
 static void FollowCursor() {
   ChartView& view = RaceChart.view;
+  const double start = view.start;
   if (RaceChart.cursor < view.start) PanView(view, RaceChart.cursor - view.start);
   if (RaceChart.cursor > view.start + view.span) PanView(view, RaceChart.cursor - view.start - view.span);
+  if (view.start != start) Redraw();
 }
 
 static void CopyChart() {
@@ -223,6 +224,8 @@ static LRESULT CALLBACK PanesProc(HWND panes, UINT message, WPARAM wParam, LPARA
       if (RaceChart.stale || RaceChart.bitmap.Width() != client.right || RaceChart.bitmap.Height() != client.bottom)
         RenderRaceChart();
       if (RaceChart.bitmap.Dc()) BitBlt(dc, 0, 0, client.right, client.bottom, RaceChart.bitmap.Dc(), 0, 0, SRCCOPY);
+      if (RaceChart.hasCursor)
+        DrawChartCursor(dc, RaceChart.layout, RaceChart.view, RaceChart.cursor, RaceChart.dpi, RaceChart.colors.text);
       if (GetFocus() == panes) DrawFocusRect(dc, &client);
       EndPaint(panes, &paint);
       return 0;
@@ -242,6 +245,7 @@ static LRESULT CALLBACK PanesProc(HWND panes, UINT message, WPARAM wParam, LPARA
       if (RaceChart.dragging) {
         PanView(RaceChart.view, -(GET_X_LPARAM(lParam) - RaceChart.dragFrom) * MetresPerColumn() +
                                     (RaceChart.dragViewStart - RaceChart.view.start));
+        Redraw();
       }
       SetCursorAt(DistanceAt(GET_X_LPARAM(lParam)));
       return 0;

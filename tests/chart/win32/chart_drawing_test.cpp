@@ -30,7 +30,7 @@ class ChartDrawing : public ::testing::Test {
   void TearDown() override { DeleteObject(font); }
 
   void Draw() {
-    DrawChart(bitmap.Dc(), kWidth, kHeight, picture, scratch);
+    DrawChart(bitmap, picture, scratch);
     LayOutChart(kWidth, kHeight, picture.dpi, ChartTextHeight(bitmap.Dc(), picture.font), layout);
   }
   // The rows of pane `pane` where column x holds the colour.

@@ -12,6 +12,7 @@
 #include "common/win32/chart_races.h"
 #include "common/win32/png_reading.h"
 #include "common/win32/win_fixture.h"
+#include "common/win32/window_pixels.h"
 #include "resource.h"
 
 namespace {
@@ -109,11 +110,17 @@ TEST_F(RaceChartWindow, HoveringReadsBothRacesAndTheGap) {
   EXPECT_NE(text.find(L": gap +"), std::wstring::npos) << text;
   EXPECT_NE(text.find(L"Personal Best: 0:5"), std::wstring::npos) << text;
   EXPECT_NE(text.find(L", 250 km/h,"), std::wstring::npos) << text;
-  // The cursor line is drawn where the mouse is.
-  RenderRaceChart();
-  EXPECT_EQ(RaceChart.bitmap.Pixel(ColumnOf(2900), RaceChart.layout.paneTop[kPaneSteering] + 3),
-            uint32_t(GetRValue(RaceChart.colors.text) << 16 | GetGValue(RaceChart.colors.text) << 8 |
-                     GetBValue(RaceChart.colors.text)));
+  // The cursor's line is on the screen where the mouse is, over the chart as drawn.
+  Pump();
+  RECT client = {};
+  GetClientRect(RaceChart.panes, &client);
+  const std::vector<uint32_t> screen = PixelsOf(RaceChart.panes);
+  ASSERT_EQ(screen.size(), size_t(client.right) * size_t(client.bottom));
+  const uint32_t ink = uint32_t(GetRValue(RaceChart.colors.text)) << 16 | GetGValue(RaceChart.colors.text) << 8 |
+                        GetBValue(RaceChart.colors.text);
+  const int y = RaceChart.layout.paneTop[kPaneSteering] + 3;
+  EXPECT_EQ(screen[size_t(y) * size_t(client.right) + size_t(ColumnOf(2900))] & 0xFFFFFF, ink);
+  EXPECT_NE(RaceChart.bitmap.Pixel(ColumnOf(2900), y), ink);  // not in the chart's picture
 }
 
 TEST_F(RaceChartWindow, WheelZoomsAroundTheMouseDragPansDoubleClickShowsAll) {
@@ -178,7 +185,10 @@ TEST_F(RaceChartWindow, TabGoesRoundThePickersTheButtonAndThePanes) {
   SetFocus(RaceChart.racePicker);
   HWND order[] = {RaceChart.referencePicker, RaceChart.saveButton, RaceChart.panes, RaceChart.racePicker};
   for (HWND next : order) {
-    MSG tab = {GetFocus(), WM_KEYDOWN, VK_TAB, 0};
+    MSG tab = {};
+    tab.hwnd = GetFocus();
+    tab.message = WM_KEYDOWN;
+    tab.wParam = VK_TAB;
     ASSERT_TRUE(IsRaceChartMessage(tab));
     Pump();
     EXPECT_EQ(GetFocus(), next);
