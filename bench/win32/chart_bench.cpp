@@ -94,11 +94,13 @@ int wmain() {
   // The reduction alone: every series of both races to 1228 columns (the plot at 1280 px).
   std::vector<double> reduce;
   std::vector<ColumnRun> runs;
+  std::vector<int32_t> columns;
   for (int i = 0; i < 100; ++i) {
     const auto start = std::chrono::steady_clock::now();
-    for (const ChartSide* side : {&data.race, &data.reference})
-      for (const auto& values : side->values)
-        ReduceToColumns(side->x.data(), values.data(), values.size(), 0, data.length, 1228, runs);
+    for (const ChartSide* side : {&data.race, &data.reference}) {
+      ColumnsOfSamples(side->x.data(), side->x.size(), 0, data.length, 1228, columns);
+      for (const auto& values : side->values) ReduceToColumns(columns.data(), values.data(), values.size(), runs);
+    }
     reduce.push_back(Milliseconds(std::chrono::steady_clock::now() - start));
   }
   Report("reducing every series of both races to 1228 columns", reduce);

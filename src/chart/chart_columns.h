@@ -4,6 +4,7 @@
 // a series; reduced, a redraw touches a few points per column whatever the zoom.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 // Consecutive samples (in the race's order) that fall into one column.
@@ -16,10 +17,17 @@ struct ColumnRun {
   float high = 0;
 };
 
-// Reduces samples (x in metres, y a value; a NaN y is a hole in the series) shown from
-// `start` over `span` metres in `width` columns. Samples left of the view fall into column -1
-// and right of it into column `width`, so that the lines into and out of the view keep their
-// slope; the drawing clips them. A series that goes back (a respawn) starts new runs in the
-// columns it returns to.
+// The column of each sample (x in metres) shown from `start` over `span` metres in `width`
+// columns. Samples left of the view fall into column -1 and right of it into column `width`,
+// so that the lines into and out of the view keep their slope; the drawing clips them. A NaN x
+// gets column INT32_MIN, a hole. Worked out once for all the values of a race.
+void ColumnsOfSamples(const float* x, size_t count, double start, double span, int width,
+                      std::vector<int32_t>& columns);
+
+// Reduces a series (one value per sample, NaN a hole in it) to runs, given each sample's
+// column. A series that goes back (a respawn) starts new runs in the columns it returns to.
+void ReduceToColumns(const int32_t* columns, const float* y, size_t count, std::vector<ColumnRun>& runs);
+
+// The two in one, for a single series.
 void ReduceToColumns(const float* x, const float* y, size_t count, double start, double span, int width,
                      std::vector<ColumnRun>& runs);

@@ -158,14 +158,13 @@ static void FillSpan(uint32_t* bits, int stride, int x, int from, int to, int th
 // where the column before ended, so the strokes join into a line. Drawn so, a series costs a
 // few pixels a column; as GDI lines through every column's four values it cost several
 // milliseconds a series under Wine.
-static void PlotSeries(ChartBitmap& bitmap, const ChartLayout& layout, const ChartData& data, const ChartView& view,
-                       const ChartSide& side, ChartQuantity quantity, COLORREF colour, int thickness,
-                       ChartScratch& scratch) {
+// `scratch.columns` holds the column of each of the side's samples.
+static void PlotSeries(ChartBitmap& bitmap, const ChartLayout& layout, const ChartData& data, const ChartSide& side,
+                       ChartQuantity quantity, COLORREF colour, int thickness, ChartScratch& scratch) {
   const int pane = PaneOfQuantity(quantity);
   const std::vector<float>& values = side.values[quantity];
-  if (!side.drawn || values.size() != side.x.size() || !bitmap.Bits()) return;
-  ReduceToColumns(side.x.data(), values.data(), values.size(), view.start, view.span, PlotWidth(layout),
-                  scratch.runs);
+  if (!side.drawn || values.size() != scratch.columns.size() || !bitmap.Bits()) return;
+  ReduceToColumns(scratch.columns.data(), values.data(), values.size(), scratch.runs);
   const uint32_t pixel = uint32_t(GetRValue(colour)) << 16 | uint32_t(GetGValue(colour)) << 8 | GetBValue(colour);
   uint32_t* bits = bitmap.Bits();
   const int top = layout.paneTop[pane], bottom = layout.paneBottom[pane] - 1;  // above the pane's frame
@@ -283,11 +282,14 @@ void DrawChart(ChartBitmap& bitmap, const ChartPicture& picture, ChartScratch& s
     GdiFlush();
     for (int side = 0; side < 2; ++side) {
       const ChartSide& series = side == 0 ? data.reference : data.race;
+      if (!series.drawn) continue;
+      ColumnsOfSamples(series.x.data(), series.x.size(), picture.view.start, picture.view.span, PlotWidth(layout),
+                       scratch.columns);
       for (int q = 0; q < kQuantityCount; ++q) {
         const int p = PaneOfQuantity(ChartQuantity(q));
         if (layout.paneBottom[p] - layout.paneTop[p] < textHeight) continue;
-        PlotSeries(bitmap, layout, data, picture.view, series, ChartQuantity(q),
-                   side == 0 ? colors.reference : colors.race, thin, scratch);
+        PlotSeries(bitmap, layout, data, series, ChartQuantity(q), side == 0 ? colors.reference : colors.race, thin,
+                   scratch);
       }
     }
 

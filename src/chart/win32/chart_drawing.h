@@ -69,6 +69,7 @@ struct ChartPicture {
 
 // Kept between drawings so that a redraw allocates nothing once the sizes settled.
 struct ChartScratch {
+  std::vector<int32_t> columns;
   std::vector<ColumnRun> runs;
   std::vector<double> ticks;
 };
