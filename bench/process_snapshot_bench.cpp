@@ -7,9 +7,12 @@
 #include "monitor/format.h"
 #include "monitor/monitor.h"
 #include "monitor/race_stats.h"
+#include "monitor/race_trace_recording.h"
 #include "monitor/status_sink.h"
 #include "base/settings_values.h"
 #include "telemetry/telemetry_block.h"
+#include "base/race_course.h"
+#include "base/synthetic_trace.h"
 
 namespace {
 
@@ -108,5 +111,120 @@ void BM_EveryReadoutChanges(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_EveryReadoutChanges);
+
+// An update of a race under way, whose race time, speed, engine speed, steering and throttle
+// move every time, as while driving; with Keep Race Traces on (1) or off (0). Every minute of
+// updates the race starts again, outside the timing, as a player's next run would.
+void BM_RaceUpdate(benchmark::State& state) {
+  static SnapshotPair pair;
+  Prepare(pair);
+  Settings.KeepRaceTraces = static_cast<uint32_t>(state.range(0));
+  TelemetryBlock block = Racing(false);
+  auto startRace = [&]() {
+    WriteI32(block, kOffRaceState, kRaceBeforeStart);
+    WriteU32(block, kOffUpdateCounter, ReadU32(pair.current, kOffUpdateCounter) + 1);
+    pair.current = block;
+    ProcessSnapshot(pair);
+    WriteI32(block, kOffRaceState, kRaceRunning);
+    WriteI32(block, kOffRaceTime, 0);
+    WriteU32(block, kOffCheckpointCount, 0);
+  };
+  startRace();
+  uint32_t counter = ReadU32(pair.current, kOffUpdateCounter);
+  int32_t time = 0;
+  for (auto _ : state) {
+    time += 10;
+    if (time > 60000) {
+      state.PauseTiming();
+      startRace();
+      counter = ReadU32(pair.current, kOffUpdateCounter);
+      time = 10;
+      state.ResumeTiming();
+    }
+    WriteI32(block, kOffRaceTime, time);
+    WriteI32(block, kOffSpeed, 200 + (time / 10) % 40);
+    WriteF32(block, kOffEngineRpm, 6000.0f + float((time / 10) % 97));
+    WriteF32(block, kOffSteering, float((time / 10) % 200) / 100.0f - 1.0f);
+    WriteF32(block, kOffThrottle, float((time / 10) % 100) / 100.0f);
+    WriteU32(block, kOffUpdateCounter, ++counter);
+    pair.current = block;
+    ProcessSnapshot(pair);
+    benchmark::ClobberMemory();
+  }
+  state.counters["samples"] = double(RaceTraceSamples().size());
+}
+BENCHMARK(BM_RaceUpdate)->Arg(0)->Arg(1);
+
+// The live gap's share of an update: one update of a race against a prepared reference of a
+// minute, the race a copy of the reference 0.3 s behind.
+void BM_LiveGapUpdate(benchmark::State& state) {
+  static std::vector<int32_t> checkpoints;
+  static const std::vector<TraceSample> minute = SyntheticRace(60, 10, 9000, &checkpoints);
+  static CourseReference reference;
+  reference.Prepare(checkpoints.data(), checkpoints.size(), minute.data(), minute.size());
+  LiveGap live;
+  live.SetReference(&reference);
+  live.BeginRace();
+  size_t i = 0;
+  uint32_t passed = 0;
+  int32_t gap = 0;
+  for (auto _ : state) {
+    if (i == minute.size()) {
+      live.BeginRace();
+      i = 0;
+      passed = 0;
+    }
+    const TraceSample& s = minute[i++];
+    live.Update(s.raceTime + 300, s.speed);
+    if (s.checkpointCount > passed) {
+      ++passed;
+      live.PassCheckpoint(passed, checkpoints[passed - 1] + 300);
+    }
+    benchmark::DoNotOptimize(live.Gap(gap));
+  }
+}
+BENCHMARK(BM_LiveGapUpdate);
+
+// A minute of racing encoded, as at a race's end; its size in bytes as a counter.
+void BM_EncodeMinuteOfRacing(benchmark::State& state) {
+  static const std::vector<TraceSample> minute = SyntheticRace(60);
+  std::vector<uint8_t> bytes;
+  for (auto _ : state) {
+    bytes.clear();
+    EncodeTrace(minute, bytes);
+    benchmark::DoNotOptimize(bytes.data());
+  }
+  state.counters["samples"] = double(minute.size());
+  state.counters["bytes"] = double(bytes.size());
+}
+BENCHMARK(BM_EncodeMinuteOfRacing);
+
+void BM_DecodeMinuteOfRacing(benchmark::State& state) {
+  static const std::vector<TraceSample> minute = SyntheticRace(60);
+  std::vector<uint8_t> bytes;
+  EncodeTrace(minute, bytes);
+  std::vector<TraceSample> samples;
+  for (auto _ : state) {
+    DecodeTrace(bytes.data(), bytes.size(), samples);
+    benchmark::DoNotOptimize(samples.data());
+  }
+}
+BENCHMARK(BM_DecodeMinuteOfRacing);
+
+// A five-minute race against another, whole, as the chart needs it: the reference prepared
+// and the race's aligned distances and gaps at every update.
+void BM_CompareFiveMinuteRaces(benchmark::State& state) {
+  static std::vector<int32_t> referenceTimes, raceTimes;
+  static const std::vector<TraceSample> reference = SyntheticRace(300, 10, 9000, &referenceTimes);
+  static const std::vector<TraceSample> race = SyntheticRace(300, 10, 9100, &raceTimes);
+  CourseReference prepared;
+  CourseComparison comparison;
+  for (auto _ : state) {
+    prepared.Prepare(referenceTimes.data(), referenceTimes.size(), reference.data(), reference.size());
+    CompareCourse(raceTimes.data(), raceTimes.size(), race.data(), race.size(), prepared, comparison);
+    benchmark::DoNotOptimize(comparison.points.data());
+  }
+}
+BENCHMARK(BM_CompareFiveMinuteRaces);
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "base/race_history.h"
+#include "base/race_trace.h"
+#include "monitor/race_trace_state.h"
 #include "monitor/status_sink.h"
 #include "store/stored_race.h"
 #include "telemetry/telemetry_block.h"
@@ -37,6 +39,8 @@ struct MonitorState {
   // The race under way as the race store will keep it, from its start until it ends.
   bool RaceUnderWay = false;
   StoredRace Race;
+  // The race's trace and its gap to the reference (race_trace_recording.*).
+  RaceTraceState Trace;
 };
 extern MonitorState Monitor;
 
@@ -52,6 +56,12 @@ class RaceKeeper {
   // The bests of the map's earlier races, one per checkpoint count; none when nothing is known.
   virtual void LoadMapBests(const std::string& mapIdentifier, const std::string& playerName,
                             std::vector<MapBests>& bests) = 0;
+  // The store's id of the ended race whose row has this identity (TableModel::RowId), or 0
+  // while it is not stored.
+  virtual int64_t StoredIdOfRow(uint32_t rowId) = 0;
+  // The trace of the stored race with this id; false, with `samples` empty, when it has none
+  // that can be read. Asked when the reference race changes, never per update.
+  virtual bool LoadRaceTrace(int64_t raceId, std::vector<TraceSample>& samples) = 0;
 };
 
 // Where ProcessSnapshot writes. Null members mean "that control does not exist".

@@ -5,6 +5,7 @@
 #include "monitor/race_facts.h"
 #include "monitor/race_recording.h"
 #include "monitor/race_stats.h"
+#include "monitor/race_trace_recording.h"
 #include "table/export.h"
 
 namespace {
@@ -275,6 +276,10 @@ void ProcessSnapshot(SnapshotPair& pair) {
   // 19. A new map identifier starts a new table.
   if (TextChanged(pair, kMapIdentifierSlot)) MapIdentifierStep(pair);
 
-  // 20. The summary of a race that finished in this update, last of all.
+  // 20. The race under way: a sample of its trace and its gap to the reference, with this
+  // update's checkpoint; before the summary, so that a race's finish is in its trace.
+  RecordRaceUpdate(cur);
+
+  // 21. The summary of a race that finished in this update, last of all.
   if (Monitor.SummaryPending) SummaryStep(pair);
 }

@@ -1,6 +1,7 @@
 #include "monitor/race_facts.h"
 
 #include "monitor/race_stats.h"
+#include "monitor/race_trace_recording.h"
 #include "table/best_times.h"
 #include "table/race_table.h"
 
@@ -70,6 +71,7 @@ static void HandOverRace(const RaceLogEntry* logEntry) {
   race.brakesUsed = RaceStats.BrakesUsed;
   race.fullSpeedMs = RaceStats.FullSpeedTotal;
   race.wheelSlipMs = RaceStats.WheelSlipTotal;
+  TakeRaceTrace(race.trace);
   // The row that shows the race, found by its number (sorting may have moved it).
   race.tableRowId.reset();
   const int row = Monitor.RaceWithoutRow ? -1 : FindRecordingRow(Outputs.RaceTable, Monitor.RaceNumber);
@@ -78,6 +80,7 @@ static void HandOverRace(const RaceLogEntry* logEntry) {
 }
 
 void KeepEndedRace(const TelemetryBlock& current, bool complete, const RaceLogEntry* logEntry) {
+  EndRaceTrace(complete);
   if (!Outputs.Races) return;
   if (!Monitor.RaceUnderWay) {
     // A finish of a race whose start came before monitoring began: what the block still
@@ -100,6 +103,7 @@ void KeepEndedRace(const TelemetryBlock& current, bool complete, const RaceLogEn
 }
 
 void KeepRaceUnderWayAtExit() {
+  EndRaceTrace(false);
   if (!Monitor.RaceUnderWay || !Outputs.Races) return;
   Monitor.Race.complete = false;
   HandOverRace(nullptr);

@@ -10,7 +10,7 @@ void BeginRaceFacts(const TelemetryBlock& current, const LocalTime& start);
 // at k.
 void NoteRaceCheckpoint(const TelemetryBlock& current, uint32_t k);
 // The race ended: complete with its race time and summary, or not. Hands it to the keeper with
-// its race-log line (null when none) and forgets it.
+// its race-log line (null when none) and its trace, and forgets it.
 void KeepEndedRace(const TelemetryBlock& current, bool complete, const RaceLogEntry* logEntry);
 // The program ends with a race under way: it is kept as not finished.
 void KeepRaceUnderWayAtExit();

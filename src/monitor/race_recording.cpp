@@ -5,6 +5,7 @@
 #include "monitor/pace.h"
 #include "monitor/race_facts.h"
 #include "monitor/race_stats.h"
+#include "monitor/race_trace_recording.h"
 #include "base/settings_values.h"
 #include "table/race_log.h"
 #include "table/race_table.h"
@@ -77,6 +78,7 @@ void RaceStart(const TelemetryBlock& current) {
   }
   Monitor.RaceStartTime = now;
   BeginRaceFacts(current, now);
+  BeginRaceTrace();
   char16_t text[kTextUnits];
   if (ColumnOn(kColumnDate)) {
     FormatDateCell(text, now);
@@ -170,6 +172,7 @@ void CheckpointCellsStep(SnapshotPair& pair) {
   // Kept whichever columns are on, so that the pace and the optimal time do not depend on them.
   NoteCheckpoint(number, sector, time);
   NoteRaceCheckpoint(current, k);
+  NoteTraceCheckpoint(k);
   char16_t title[kTextUnits];
   char16_t text[kTextUnits];
   if (ColumnOn(kColumnSectorTimes)) {

@@ -95,6 +95,16 @@ Driven Respawn() {
   });
 }
 
+// The reference, but standing two seconds still in the second sector.
+Driven StopsInTheMiddle() {
+  int32_t standUntil = -1;
+  return Drive([&](double& x, int32_t t, int32_t&) -> int32_t {
+    if (t == 0) return 0;
+    if (standUntil < 0 && x >= 700) standUntil = t + 2000;
+    return t < standUntil ? 0 : CourseSpeed(x);
+  });
+}
+
 // Without its last two checkpoints (a race that the reference drove on a shorter course).
 Driven Shortened(Driven race) {
   race.checkpoints.resize(2);
@@ -148,7 +158,9 @@ TEST(RaceCourse, GapsOfKnownRaces) {
   const Driven reference = Reference();
   const Driven slower = SlowerMiddle();
   const Driven respawn = Respawn();
+  const Driven stops = StopsInTheMiddle();
   ASSERT_EQ(reference.checkpoints.size(), 4u);
+  ASSERT_EQ(stops.checkpoints.size(), 4u);
   ASSERT_EQ(slower.checkpoints.size(), 4u);
   ASSERT_EQ(respawn.checkpoints.size(), 4u);
   const int32_t slowerBy = slower.checkpoints[1] - reference.checkpoints[1];
@@ -163,6 +175,10 @@ TEST(RaceCourse, GapsOfKnownRaces) {
       {"identical", reference, reference, true, [](int32_t, size_t) { return Exactly(0); }},
       {"delayed by a constant", Delayed(reference, delay), reference, true,
        // Standing at the start, the race loses time as the clock runs; then keeps the delay.
+       [&](int32_t t, size_t) { return t <= delay ? Exactly(t) : Exactly(delay); }},
+      // Where both stood still, neither gains: the reference's time there keeps the gap.
+      {"identical, with a stop", stops, stops, true, [](int32_t, size_t) { return Exactly(0); }},
+      {"delayed, with a stop", Delayed(stops, delay), stops, true,
        [&](int32_t t, size_t) { return t <= delay ? Exactly(t) : Exactly(delay); }},
       {"a slower middle sector", slower, reference, true,
        [&](int32_t, size_t passed) {

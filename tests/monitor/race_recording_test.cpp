@@ -8,6 +8,7 @@
 #include "table/memory_table.h"
 #include "monitor/monitor_fixture.h"
 #include "monitor/race_facts.h"
+#include "monitor/race_trace_recording.h"
 #include "table/race_log.h"
 #include "table/race_table.h"
 
@@ -508,7 +509,25 @@ class RecordingLog : public RaceKeeper {
     loadedMaps.push_back(map + "/" + player);
     bests = remembered;
   }
+  // The kept races are numbered from 1 in the order they came, as a store would.
+  int64_t StoredIdOfRow(uint32_t rowId) override {
+    for (size_t i = races.size(); i-- > 0;) {
+      if (races[i].tableRowId == rowId) return int64_t(i) + 1;
+    }
+    return 0;
+  }
+  bool LoadRaceTrace(int64_t raceId, std::vector<TraceSample>& samples) override {
+    loadedTraces.push_back(raceId);
+    samples.clear();
+    const std::vector<uint8_t>* bytes = nullptr;
+    if (raceId >= 1 && size_t(raceId) <= races.size()) bytes = &races[size_t(raceId) - 1].trace;
+    if (raceId == rememberedId) bytes = &rememberedTrace;
+    return bytes && DecodeTrace(bytes->data(), bytes->size(), samples) == TraceDecodeResult::kOk;
+  }
   std::vector<StoredRace> races;
+  std::vector<int64_t> loadedTraces;
+  int64_t rememberedId = 0;  // a race of an earlier sitting, with this trace
+  std::vector<uint8_t> rememberedTrace;
   std::vector<RaceLogEntry> entries;
   std::vector<std::string> loadedMaps;
   std::vector<MapBests> remembered;
@@ -753,6 +772,159 @@ TEST_F(RaceLogTest, EachRaceComesWithItsRowsIdentity) {
   CleanRun();
   ASSERT_EQ(log.races.size(), 1u);
   EXPECT_FALSE(log.races[0].tableRowId.has_value());
+}
+
+// Every update of a race is a sample of its trace, from its start to its finish, with the
+// block's values as whole numbers; the trace goes to the keeper with the race.
+TEST_F(RaceLogTest, EachRaceGoesToTheKeeperWithItsTrace) {
+  CleanRun();
+  ASSERT_EQ(log.races.size(), 1u);
+  std::vector<TraceSample> trace;
+  const std::vector<uint8_t>& bytes = log.races[0].trace;
+  ASSERT_EQ(DecodeTrace(bytes.data(), bytes.size(), trace), TraceDecodeResult::kOk);
+  ASSERT_EQ(trace.size(), 4u) << "the start, two checkpoints and the finish";
+  const TraceSample& start = trace[0];
+  EXPECT_EQ(start.raceTime, 0);
+  EXPECT_EQ(start.speed, 212);
+  EXPECT_EQ(start.engineRpm, 6500);
+  EXPECT_EQ(start.gear, 3);
+  EXPECT_EQ(start.throttle, 500);
+  EXPECT_EQ(start.steering, 250);
+  EXPECT_EQ(start.rumble, 0);
+  EXPECT_EQ(start.braking, 1);
+  EXPECT_EQ(start.wheelSlip, 0);
+  EXPECT_EQ(start.wheelContact, 15);
+  EXPECT_EQ(start.checkpointCount, 0u);
+  EXPECT_EQ(trace[2].speed, 230);
+  EXPECT_EQ(trace[2].checkpointCount, 2u);
+  EXPECT_EQ(trace[3].raceTime, 33250);
+  EXPECT_EQ(trace[3].checkpointCount, 3u);
+  EXPECT_EQ(RaceTraceSamples().size(), 4u) << "kept until the next race starts";
+
+  // A restarted race keeps the updates it had; the restart's own update is not one of them.
+  State(kRaceBeforeStart);
+  Start();
+  Checkpoint(1, 9000);
+  State(kRaceBeforeStart);
+  ASSERT_EQ(log.races.size(), 2u);
+  ASSERT_EQ(DecodeTrace(log.races[1].trace.data(), log.races[1].trace.size(), trace), TraceDecodeResult::kOk);
+  EXPECT_EQ(trace.size(), 2u);
+
+  // With Keep Race Traces off, races go to the keeper without one.
+  Settings.KeepRaceTraces = 0;
+  CleanRun();
+  ASSERT_EQ(log.races.size(), 3u);
+  EXPECT_TRUE(log.races[2].trace.empty());
+  // A finish whose start came before monitoring began has no trace of its own.
+  Settings.KeepRaceTraces = 1;
+  FreshProgram();
+  Outputs.Races = &log;
+  b = RacingBlock();
+  Reach(1, 12000);
+  Send();
+  Finish(2, 30000);
+  ASSERT_EQ(log.races.size(), 4u);
+  EXPECT_TRUE(log.races[3].trace.empty());
+}
+
+class GapTest : public RaceLogTest {
+ protected:
+  // A race at a steady 180 km/h from a standing start, an update every 100 ms, checkpoints
+  // every 10 s of its own driving, the third the finish, after standing `wait` ms at the start.
+  // The gap after each update; kNoGap where there is none.
+  std::vector<int32_t> DriveSteadily(int32_t wait) {
+    std::vector<int32_t> gaps;
+    WriteI32(b, kOffSpeed, 0);
+    Start();
+    gaps.push_back(Gap());
+    for (int32_t t = 100; t <= 30000 + wait; t += 100) {
+      WriteI32(b, kOffSpeed, t <= wait ? 0 : 180);
+      const int32_t driven = t - wait;
+      if (driven > 0 && driven % 10000 == 0) {
+        const uint32_t k = uint32_t(driven / 10000);
+        if (k == 3) {
+          Finish(k, t);
+        } else {
+          Checkpoint(k, t);
+        }
+      } else {
+        WriteI32(b, kOffRaceTime, t);
+        Send();
+      }
+      gaps.push_back(Gap());
+    }
+    return gaps;
+  }
+  static int32_t Gap() {
+    int32_t gap = 0;
+    return CurrentGap(gap) ? gap : kNoGap;
+  }
+  static constexpr int32_t kNoGap = INT32_MIN;
+};
+
+// Against the race driven before, an identical race is 0.000 behind at every update, and one
+// that stood 0.7 s at the start loses that time while it stands and keeps the difference
+// between the checkpoints too. The race just driven is the reference from memory.
+TEST_F(GapTest, BetweenCheckpointsAgainstTheRaceDrivenBefore) {
+  for (int32_t gap : DriveSteadily(0)) EXPECT_EQ(gap, kNoGap) << "no reference in the first race";
+  State(kRaceBeforeStart);
+  const std::vector<int32_t> same = DriveSteadily(0);
+  for (size_t i = 0; i < same.size(); ++i) EXPECT_EQ(same[i], 0) << "update " << i;
+  State(kRaceBeforeStart);
+  const std::vector<int32_t> late = DriveSteadily(700);
+  for (size_t i = 0; i < late.size(); ++i) {
+    const int32_t t = int32_t(i) * 100;
+    EXPECT_EQ(late[i], t < 700 ? t : 700) << "update " << i;
+  }
+  EXPECT_TRUE(log.loadedTraces.empty());
+  EXPECT_EQ(Gap(), 700) << "after the finish the gap stays as at the finish line";
+  // A race that ends unfinished leaves no gap.
+  State(kRaceBeforeStart);
+  Start();
+  State(kRaceBeforeStart);
+  EXPECT_EQ(Gap(), kNoGap);
+}
+
+// In a new sitting the reference is the personal best remembered by the store: its trace is
+// asked of the keeper once, when the race starts. Without a trace that reads, the gap is the
+// checkpoint difference, from the first checkpoint on.
+TEST_F(GapTest, AgainstTheRememberedPersonalBest) {
+  DriveSteadily(0);
+  const std::vector<uint8_t> kept = log.races[0].trace;
+  const struct {
+    const char* name;
+    std::vector<uint8_t> trace;
+  } cases[] = {{"with its trace", kept}, {"with a damaged trace", {'L', 'T', 'R', 'C', 1, 9}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FreshProgram();
+    log = RecordingLog{};
+    Outputs.Races = &log;
+    MapBests best;
+    best.checkpointCount = 3;
+    best.hasPersonalBest = true;
+    best.personalBestId = 77;
+    best.personalBestTime = 30000;
+    best.personalBestCheckpoints = {10000, 20000, 30000};
+    log.remembered = {best};
+    log.rememberedId = 77;
+    log.rememberedTrace = c.trace;
+    b = RacingBlock();
+    WriteI32(b, kOffRaceState, kRaceBeforeStart);
+    Send();  // the map is loaded: its bests come from the store
+    ASSERT_EQ(log.loadedMaps.size(), 1u);
+
+    const std::vector<int32_t> gaps = DriveSteadily(300);
+    EXPECT_EQ(log.loadedTraces, std::vector<int64_t>{77});
+    for (size_t i = 0; i < gaps.size(); ++i) {
+      const int32_t t = int32_t(i) * 100;
+      if (c.trace == kept) {
+        EXPECT_EQ(gaps[i], t < 300 ? t : 300) << "update " << i;
+      } else {
+        EXPECT_EQ(gaps[i], t < 10300 ? kNoGap : 300) << "update " << i;
+      }
+    }
+  }
 }
 
 }  // namespace

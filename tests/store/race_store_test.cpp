@@ -644,16 +644,16 @@ TEST_F(StoreTest, ATraceIsStoredWithItsRaceAndReadBackExactly) {
 TEST_F(StoreTest, AStoreOfVersionOneIsUpgradedKeepingEveryRace) {
   std::vector<int64_t> ids;
   {
-    // A store as the first version made it: no traces table.
+    // A store as the first version left it: its races, and no traces table.
     RaceStore store;
     Open(store);
-    ASSERT_EQ(Exec(store.Handle(), "DROP TABLE traces; PRAGMA user_version = 1"), SQLITE_OK);
     for (uint32_t clock = 1; clock <= 3; ++clock) {
       int64_t id = 0;
       StoredRace race = Race("map-1", {1000, 2000}, 2500 + int32_t(clock), clock);
       ASSERT_EQ(StoreRace(store, race, id).status, StoreStatus::kStored);
       ids.push_back(id);
     }
+    ASSERT_EQ(Exec(store.Handle(), "DROP TABLE traces; PRAGMA user_version = 1"), SQLITE_OK);
   }
   RaceStore store;
   Open(store);

@@ -1,6 +1,7 @@
 #include "shell/win32/race_chart_source.h"
 
 #include "monitor/monitor.h"
+#include "monitor/race_trace_recording.h"
 #include "shell/win32/race_keeper.h"
 #include "shell/win32/settings_store.h"
 #include "table/best_times.h"
@@ -102,8 +103,8 @@ void RaceChartSource::LoadRaceUnderWay(ChartRace& race) {
   race.trace = ChartTrace::kMissing;
   if (!race.found) return;
   TakeCheckpoints(Monitor.Race, race);
-  // PENDING-MERGE: the trace so far comes with the trace branch's RaceTraceSamples().
-  race.trace = ChartTrace::kMissing;
+  race.samples = RaceTraceSamples();
+  race.trace = ChartTrace::kOk;
 }
 
 bool RaceChartSource::LoadPlacement(WINDOWPLACEMENT& placement) { return LoadChartPlacement(placement); }

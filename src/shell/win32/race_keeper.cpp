@@ -260,6 +260,21 @@ void RaceKeeperFile::LoadMapBests(const std::string& mapIdentifier, const std::s
   if (store.IsOpen()) ::LoadMapBests(store, mapIdentifier, playerName, bests);
 }
 
+int64_t RaceKeeperFile::StoredIdOfRow(uint32_t rowId) { return StoredRaceIdOfRow(rowId); }
+
+bool RaceKeeperFile::LoadRaceTrace(int64_t raceId, std::vector<TraceSample>& samples) {
+  samples.clear();
+  std::wstring at;
+  OpenStore(*this, at);
+  if (!store.IsOpen()) return false;
+  const StoreOutcome outcome = ::LoadRaceTrace(store, raceId, samples);
+  if (outcome.status == StoreStatus::kUnreadableTrace && unreadableTracesTold.insert(raceId).second) {
+    ShowKeeperNote(*this, WideOf(outcome.message) +
+                              L"\nThe race itself is kept; against it the pace is measured at its checkpoints only.");
+  }
+  return outcome.status == StoreStatus::kOk;
+}
+
 void RaceKeeperFile::FinishAtExit() {
   StoreWaitingRaces();
   // The races that still wait will not be stored: their lines go to the log, which may still
@@ -314,5 +329,6 @@ void ResetRaceKeeping() {
   RaceKeeping.logResumed = false;
   RaceKeeping.unusable = false;
   RaceKeeping.storedIdOfRow.clear();
+  RaceKeeping.unreadableTracesTold.clear();
   RaceLogFileView.appended = nullptr;
 }

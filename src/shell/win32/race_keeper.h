@@ -14,6 +14,7 @@
 #include <deque>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "monitor/monitor.h"
@@ -26,6 +27,10 @@ class RaceKeeperFile : public RaceKeeper {
   void KeepRace(const StoredRace& race, const RaceLogEntry* logEntry) override;
   void LoadMapBests(const std::string& mapIdentifier, const std::string& playerName,
                     std::vector<MapBests>& bests) override;
+  int64_t StoredIdOfRow(uint32_t rowId) override;
+  // A trace that cannot be read (a later Lapscope's, damaged) is told once per race in the
+  // note; the race and the rest of the store are used as ever.
+  bool LoadRaceTrace(int64_t raceId, std::vector<TraceSample>& samples) override;
 
   // Stores the waiting races in order, stopping at the first that still cannot be stored.
   // True when none waits any more.
@@ -61,6 +66,8 @@ class RaceKeeperFile : public RaceKeeper {
   // The list view may give a removed row's identity to a later row, so a race's row forgets
   // any earlier race of its identity when the race ends.
   std::unordered_map<uint32_t, int64_t> storedIdOfRow;
+  // The races whose unreadable trace was told.
+  std::unordered_set<int64_t> unreadableTracesTold;
 };
 extern RaceKeeperFile RaceKeeping;
 

@@ -113,6 +113,44 @@ class RaceKeeperTest : public ::testing::Test {
 
 const char kBom[] = "\xEF\xBB\xBF";
 
+// A race's trace goes into the store with it and is read back by the race's id; one that
+// cannot be read is told once and gives no trace, while the race and the store go on.
+TEST_F(RaceKeeperTest, TracesAreStoredWithTheirRacesAndAnUnreadableOneIsToldOnce) {
+  std::vector<TraceSample> samples(50);
+  for (size_t i = 0; i < samples.size(); ++i) {
+    samples[i].raceTime = int32_t(i) * 10;
+    samples[i].speed = 100 + int32_t(i);
+  }
+  for (int number = 1; number <= 2; ++number) {
+    StoredRace race = Race(number);
+    EncodeTrace(samples, race.trace);
+    RaceKeeping.KeepRace(race, nullptr);
+  }
+  ASSERT_TRUE(RaceKeeping.waiting.empty());
+  const std::vector<StoredRace> races = StoredRaces();
+  ASSERT_EQ(races.size(), 2u);
+  std::vector<TraceSample> read;
+  ASSERT_TRUE(RaceKeeping.LoadRaceTrace(races[0].id, read));
+  ASSERT_EQ(read.size(), samples.size());
+  for (size_t i = 0; i < samples.size(); ++i) EXPECT_TRUE(read[i] == samples[i]) << i;
+
+  {
+    RaceStore other;
+    ASSERT_EQ(OpenRaceStore(other, Utf8(StorePath())).status, StoreStatus::kOk);
+    const std::string damage = "UPDATE traces SET trace = X'4C545243FF' WHERE race_id = " + std::to_string(races[1].id);
+    ASSERT_EQ(sqlite3_exec(other.Handle(), damage.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+  }
+  const int notesBefore = RaceKeeping.notesShown;
+  EXPECT_FALSE(RaceKeeping.LoadRaceTrace(races[1].id, read));
+  EXPECT_TRUE(read.empty());
+  EXPECT_FALSE(RaceKeeping.LoadRaceTrace(races[1].id, read));
+  EXPECT_EQ(RaceKeeping.notesShown, notesBefore + 1) << "told once for that race";
+  EXPECT_TRUE(RaceKeeping.LoadRaceTrace(races[0].id, read)) << "the other race's trace still reads";
+  RaceKeeping.KeepRace(Race(3), nullptr);
+  EXPECT_TRUE(RaceKeeping.waiting.empty()) << "and races are stored as ever";
+  EXPECT_EQ(StoredRaces().size(), 3u);
+}
+
 TEST_F(RaceKeeperTest, RacesAreStoredOnceWithTheirLogLinesAndAnotherInstancesRaceAddsNothing) {
   RaceKeeping.KeepRace(Race(1), nullptr);
   const RaceLogEntry first = Entry(2);
