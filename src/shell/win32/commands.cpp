@@ -181,7 +181,7 @@ void ShowContextMenu(const MainWindowControls& controls, HWND clicked, int x, in
     // On the rows the Edit menu also opens the chart of the row clicked.
     if (position == kMenuEdit) {
       AppendMenuW(submenu, MF_SEPARATOR, 0, nullptr);
-      AppendMenuW(submenu, MF_STRING, IDM_RACE_CHART, L"Race C&hart");
+      AppendMenuW(submenu, MF_STRING, IDM_RACE_CHART, L"Race &Chart");
     }
     TrackPopupMenu(submenu, TPM_RIGHTBUTTON, x, y, 0, controls.window, nullptr);
   }

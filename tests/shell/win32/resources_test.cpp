@@ -103,7 +103,7 @@ TEST(Resources, MenuBarHasItsFourSubmenusInOrder) {
         kSeparator,
         {L"&Autofit Column Widths", IDM_AUTOFIT},
         kSeparator,
-        {L"Race C&hart", IDM_RACE_CHART},
+        {L"Race &Chart", IDM_RACE_CHART},
         kSeparator,
         {L"&Highlight Best Times", IDM_HIGHLIGHT_BEST_TIMES},
         {L"Compare W&ith", kSubmenu}}},
