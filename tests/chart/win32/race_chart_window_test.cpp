@@ -231,7 +231,10 @@ TEST_F(RaceChartWindow, TheSavedPngHoldsTheChartsPixels) {
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) differing += pixels[size_t(y) * size_t(width) + size_t(x)] != RaceChart.bitmap.Pixel(x, y);
   EXPECT_EQ(differing, 0u);
-  // A file in a folder that is not there: nothing written, the reason told (not asked here).
+  // Into a folder that is not there: the system's error, and nothing written.
+  const std::wstring missing = DataFolderForTests + L"no such folder\\chart.png";
+  EXPECT_EQ(SaveChartPng(RaceChart.bitmap, missing.c_str()), DWORD(ERROR_PATH_NOT_FOUND));
+  EXPECT_EQ(GetFileAttributesW(missing.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 TEST_F(RaceChartWindow, CtrlCPutsTheChartOnTheClipboardAsADib) {
