@@ -31,7 +31,8 @@ void NiceRange(double& lo, double& hi, int maxTicks) {
     return;
   }
   if (!(hi > lo)) {
-    const double step = NiceStep(std::max(std::fabs(lo), 1.0), maxTicks);
+    // One round step that holds the value: 0 to 1 around 0, 0 to 5 around 3, 0 to 500 around 250.
+    const double step = NiceStep(std::max(std::fabs(lo), 1.0), 1);
     lo = std::floor(lo / step) * step;
     hi = lo + step;
     return;

@@ -13,7 +13,7 @@ double NiceStep(double span, int maxTicks);
 void TickValues(double lo, double hi, int maxTicks, std::vector<double>& ticks);
 
 // `lo` and `hi` widened outward to multiples of NiceStep(hi - lo, maxTicks); a range without
-// width becomes one step wide around its value.
+// width becomes the round step (NiceStep of its value's size, one tick) that holds its value.
 void NiceRange(double& lo, double& hi, int maxTicks);
 
 // The stretch of the course the panes show, in metres of the reference's course.

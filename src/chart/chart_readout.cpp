@@ -45,7 +45,8 @@ std::u16string SampleText(const std::u16string& name, const TraceSample& s) {
 
 std::u16string DistanceText(double metres) {
   char16_t text[64];
-  FormatText(text, 64, u"%d m", int32_t(std::lround(std::fmax(std::fmin(metres, 1e9), -1e9))));
+  const double shown = std::isnan(metres) ? 0 : std::fmax(std::fmin(metres, 1e9), -1e9);
+  FormatText(text, 64, u"%d m", int32_t(std::lround(shown)));
   return text;
 }
 

@@ -24,9 +24,9 @@ TEST(ChartAxis, TicksAreTheStepsMultiplesWithinTheRange) {
   EXPECT_EQ(ticks, (std::vector<double>{-400, -200, 0, 200, 400}));
   TickValues(130, 1270, 5, ticks);  // step 500
   EXPECT_EQ(ticks, (std::vector<double>{500, 1000}));
-  TickValues(0.1, 0.35, 5, ticks);  // step 0.05, no value drifting past the end
-  ASSERT_EQ(ticks.size(), 5u);
-  EXPECT_NEAR(ticks.front(), 0.15, 1e-12);
+  TickValues(0.1, 0.35, 5, ticks);  // step 0.05, both ends on it, none drifting past them
+  ASSERT_EQ(ticks.size(), 6u);
+  EXPECT_NEAR(ticks.front(), 0.1, 1e-12);
   EXPECT_NEAR(ticks.back(), 0.35, 1e-12);
   TickValues(5, 5, 4, ticks);
   EXPECT_TRUE(ticks.empty());
@@ -41,7 +41,8 @@ TEST(ChartAxis, NiceRangeWidensOutwardToWholeSteps) {
       {0, 287, 0, 300},     // step 100
       {-130, 130, -200, 200},  // step 100
       {0, 7, 0, 8},         // step 2
-      {3, 3, 3, 4},         // no width: one step above it
+      {3, 3, 0, 5},         // no width: the round step that holds it
+      {250, 250, 0, 500},
       {0, 0, 0, 1},
   };
   for (Case c : cases) {

@@ -49,6 +49,7 @@ static ChartData TwoRaces() {
   data.reference.x = {0, 15, 30};
   for (ChartSide* side : {&data.race, &data.reference}) {
     for (auto& values : side->values) values.assign(side->x.size(), NAN);
+    for (size_t i = 0; i < side->x.size(); ++i) side->values[kQuantitySpeed][i] = float(side->samples[i].speed);
     side->drawn = true;
   }
   data.race.values[kQuantityGap] = {0, 25, NAN, -40};
