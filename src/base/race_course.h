@@ -57,9 +57,9 @@ class DistanceMeter {
 class CourseReference {
  public:
   // `checkpointTimes[k - 1]` is the time of checkpoint k. The trace may be empty (a race kept
-  // before traces were, or with traces off): then only the checkpoint times count. A trace
-  // whose checkpoints are not each after the one before, positive and within a distance of the
-  // trace gives no continuous course either.
+  // before traces were, or with traces off): then only the checkpoint times count, and so they
+  // do when they are not each positive and after the one before, or there are none. A
+  // checkpoint time outside the trace lies at the trace's nearer end.
   void Prepare(const int32_t* checkpointTimes, size_t checkpointCount, const TraceSample* samples,
                size_t sampleCount);
   void Clear();

@@ -40,7 +40,7 @@ struct TraceSample {
   uint8_t braking = 0;     // 1 while the brake is used, else 0
   uint8_t wheelSlip = 0;   // bit i set while wheel i slips (4 bits)
   uint8_t wheelContact = 0;  // bit i set while wheel i touches the ground (4 bits)
-  uint32_t checkpointCount = 0;  // checkpoints passed, as the block gives it
+  uint32_t checkpointCount = 0;  // checkpoints passed so far, as the race records them
   int32_t respawns = 0;          // the race's respawns so far, as the block gives it
 
   bool operator==(const TraceSample& other) const;

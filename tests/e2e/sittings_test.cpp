@@ -49,6 +49,15 @@ void ReadStore(const std::string& mapIdentifier, std::vector<StoredRace>& races)
   ASSERT_EQ(loaded.status, StoreStatus::kOk) << loaded.message;
 }
 
+// The trace stored with a race, read through the store's reader.
+void ReadTrace(int64_t raceId, std::vector<TraceSample>& samples) {
+  RaceStore store;
+  const StoreOutcome opened = OpenRaceStore(store, Utf8(LapscopeFolder() + L"races.sqlite"));
+  ASSERT_EQ(opened.status, StoreStatus::kOk) << opened.message;
+  const StoreOutcome loaded = LoadRaceTrace(store, raceId, samples);
+  ASSERT_EQ(loaded.status, StoreStatus::kOk) << loaded.message;
+}
+
 // The race log's files of a map, all of them (a run across midnight makes two), joined.
 std::string LogOfMap(const std::wstring& mapName) {
   const std::wstring folder = LapscopeFolder() + L"Races\\";
@@ -299,6 +308,19 @@ TEST_F(SittingsE2E, SecondSittingRacesAgainstTheFirstsBestsAndTheStoreHoldsWhatT
     EXPECT_EQ(race->mapName, Utf8(map.name));
     EXPECT_EQ(race->playerModel, "CanyonCar");
     EXPECT_TRUE(race->logLineWritten);
+  }
+  // Each race's trace, kept with it (Keep Race Traces is on by default): from its start to
+  // its end, the race time never running back, its checkpoints passed as the race passed them.
+  for (const StoredRace& race : stored) {
+    std::vector<TraceSample> trace;
+    ASSERT_NO_FATAL_FAILURE(ReadTrace(race.id, trace));
+    ASSERT_FALSE(trace.empty());
+    EXPECT_GE(trace.front().raceTime, 0);
+    for (size_t i = 1; i < trace.size(); ++i) EXPECT_GE(trace[i].raceTime, trace[i - 1].raceTime) << i;
+    EXPECT_EQ(trace.back().checkpointCount, race.checkpoints.size());
+    if (race.complete) {
+      EXPECT_EQ(trace.back().raceTime, race.raceTime);
+    }
   }
   {
     SCOPED_TRACE("first sitting, race 1");
