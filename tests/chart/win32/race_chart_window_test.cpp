@@ -237,7 +237,7 @@ TEST_F(RaceChartWindow, TheSavedPngHoldsTheChartsPixels) {
   EXPECT_EQ(GetFileAttributesW(missing.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
-TEST_F(RaceChartWindow, CtrlCPutsTheChartOnTheClipboardAsADib) {
+TEST_F(RaceChartWindow, TheCopyPutsTheChartOnTheClipboardAsADib) {
   Open(0);
   RenderRaceChart();
   ASSERT_TRUE(CopyChartToClipboard(RaceChart.window, RaceChart.bitmap));
