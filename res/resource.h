@@ -65,3 +65,12 @@
 #define IDM_KEEP_RACE_TRACES 32810
 #define IDM_PACE_BAR 32820
 #define IDM_REBUILD_RACE_LOG 32850
+// The race chart: the View menu's item, and the chart window's controls and commands.
+#define IDM_RACE_CHART 32830
+#define IDC_CHART_RACE 32831
+#define IDC_CHART_REFERENCE 32832
+#define IDC_CHART_SAVE 32833
+#define IDC_CHART_READOUT 32834
+#define IDC_CHART_PANES 32835
+#define IDC_CHART_RACE_LABEL 32836
+#define IDC_CHART_REFERENCE_LABEL 32837

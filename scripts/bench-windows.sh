@@ -24,3 +24,6 @@ bash scripts/wine-run.sh build/windows/race_log_bench.exe
 
 echo "== the race keeper's store of one race (10 and 100,000 stored) and the flush of 100 waiting races (race_keeper_bench)"
 nice bash scripts/wine-run.sh build/windows/race_keeper_bench.exe
+
+echo "== the race chart's redraw, a five-minute race against another, into its bitmap (chart_bench)"
+bash scripts/wine-run.sh build/windows/chart_bench.exe

@@ -4,12 +4,14 @@
 #include <mmsystem.h>
 
 #include "monitor/monitor.h"
+#include "chart/win32/race_chart_window.h"
 #include "resource.h"
 #include "shell/menu_rules.h"
 #include "shell/settings.h"
 #include "shell/win32/about_box.h"
 #include "shell/win32/program_module.h"
 #include "shell/win32/race_keeper.h"
+#include "shell/win32/race_chart_source.h"
 #include "table/export.h"
 #include "table/race_table.h"
 #include "table/win32/export_file.h"
@@ -132,6 +134,11 @@ CommandFollowUp RunCommand(const MainWindowControls& controls, unsigned command)
     case IDM_PACE_BAR:
       Settings.PaceBar = Settings.PaceBar ? 0 : 1;
       return CommandFollowUp::ApplyPaceBar;
+    case IDM_RACE_CHART:
+      // The chart of the selected row (the row right-clicked), else of the race under way.
+      OpenRaceChart(RaceChartRaces,
+                    raceTable ? int(SendMessageW(raceTable, LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED)) : -1);
+      break;
     case IDM_COMPARE_SESSION_BEST:
     case IDM_COMPARE_PERSONAL_BEST:
       Settings.CompareWith = command == IDM_COMPARE_SESSION_BEST ? kCompareSessionBest : kComparePersonalBest;
@@ -197,6 +204,11 @@ void ShowContextMenu(const MainWindowControls& controls, HWND clicked, int x, in
   if (!menu) return;
   if (HMENU submenu = GetSubMenu(menu, position)) {
     PrepareMenuPopup(raceTable, submenu, position, false);
+    // On the rows the Edit menu also opens the chart of the row clicked.
+    if (position == kMenuEdit) {
+      AppendMenuW(submenu, MF_SEPARATOR, 0, nullptr);
+      AppendMenuW(submenu, MF_STRING, IDM_RACE_CHART, L"Race &Chart");
+    }
     TrackPopupMenu(submenu, TPM_RIGHTBUTTON, x, y, 0, controls.window, nullptr);
   }
   DestroyMenu(menu);

@@ -4,6 +4,7 @@
 #include <uxtheme.h>
 
 #include "base/settings_values.h"
+#include "chart/win32/race_chart_window.h"
 #include "monitor/format.h"
 #include "monitor/monitor.h"
 #include "monitor/race_facts.h"
@@ -244,6 +245,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
       return result;
     }
     case WM_DESTROY:
+      CloseRaceChart();  // its placement stored, and done with the race store before it closes
       if (MainWindowCreated) SaveSettings(window);
       // A race under way ends with the program; nothing that waits is left untried.
       KeepRaceUnderWayAtExit();

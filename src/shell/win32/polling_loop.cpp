@@ -2,6 +2,8 @@
 
 #include <mmsystem.h>
 
+#include "chart/win32/race_chart_window.h"
+
 #include "monitor/monitor.h"
 #include "resource.h"
 #include "shell/settings.h"
@@ -28,6 +30,8 @@ HWND AcceleratorTarget(const MSG& message) {
 }
 
 void DispatchLoopMessage(HACCEL accelerators, MSG& message) {
+  // The chart's window has its own keys: Tab between its controls, Ctrl+C.
+  if (IsRaceChartMessage(message)) return;
   HWND target = AcceleratorTarget(message);
   if (target && TranslateAcceleratorW(target, accelerators, &message)) return;
   TranslateMessage(&message);

@@ -97,3 +97,37 @@ void SaveSettings(HWND window) {
                  sizeof keepRaceTraces);
   RegCloseKey(key);
 }
+
+bool LoadChartPlacement(WINDOWPLACEMENT& placement) {
+  wchar_t keyName[256];
+  if (!LoadRegistryKeyName(keyName)) return false;
+  HKEY key;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, keyName, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+  bool apply = false;
+  uint8_t stored[kPlacementSize];
+  DWORD size = sizeof stored;
+  PlacementRecord record;
+  if (RegQueryValueExW(key, L"ChartPlacement", nullptr, nullptr, stored, &size) == ERROR_SUCCESS &&
+      AcceptStoredPlacement(stored, size, SW_SHOWNORMAL, VirtualScreen(), record)) {
+    ToWindowPlacement(record, placement);
+    // Maximized when it was left so; else as it was, never minimized.
+    const uint32_t shown = stored[8] | uint32_t(stored[9]) << 8 | uint32_t(stored[10]) << 16 | uint32_t(stored[11]) << 24;
+    placement.showCmd = shown == SW_SHOWMAXIMIZED ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
+    apply = true;
+  }
+  RegCloseKey(key);
+  return apply;
+}
+
+void SaveChartPlacement(const WINDOWPLACEMENT& placement) {
+  wchar_t keyName[256];
+  if (!LoadRegistryKeyName(keyName)) return;
+  HKEY key;
+  if (RegCreateKeyExW(HKEY_CURRENT_USER, keyName, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, &key,
+                      nullptr) != ERROR_SUCCESS)
+    return;
+  uint8_t record[kPlacementSize];
+  EncodePlacement(FromWindowPlacement(placement), record);
+  RegSetValueExW(key, L"ChartPlacement", 0, REG_BINARY, record, sizeof record);
+  RegCloseKey(key);
+}

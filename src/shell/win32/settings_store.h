@@ -9,3 +9,9 @@ bool LoadSettings(int showCmd, WINDOWPLACEMENT& placement);
 // Writes AutoDelete, Columns, the window's placement, HighlightBestTimes, KeepRaceLog,
 // CompareWith and KeepRaceTraces.
 void SaveSettings(HWND window);
+
+// The race chart's window placement ("ChartPlacement", 44 bytes like WindowPlacement, written
+// when the chart closes). True when a stored one may be applied: exactly 44 bytes whose normal
+// rectangle lies on the screen; anything else leaves the chart where Windows puts it.
+bool LoadChartPlacement(WINDOWPLACEMENT& placement);
+void SaveChartPlacement(const WINDOWPLACEMENT& placement);

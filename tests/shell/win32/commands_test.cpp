@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "chart/win32/race_chart_window.h"
 #include "monitor/monitor.h"
 #include "monitor/win32/pace_bar.h"
 #include "resource.h"
@@ -334,6 +335,46 @@ TEST_F(Commands, KeyboardContextMenuIsTheEditMenuWhereverTheHeaderIs) {
     KillTimer(nullptr, timer);
     EXPECT_EQ(PopupFirstCommand, c.firstCommand);
   }
+}
+
+// The rows' menu ends with Race Chart; the race chart opens once, for the selected row.
+UINT PopupLastCommand = 0;
+void CALLBACK ReadLastAndClosePopup(HWND, UINT, UINT_PTR timer, DWORD) {
+  HWND popup = FindWindowW(L"#32768", nullptr);
+  if (!popup || !IsWindowVisible(popup)) return;
+  KillTimer(nullptr, timer);
+  HMENU menu = reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0));
+  PopupLastCommand = menu ? GetMenuItemID(menu, GetMenuItemCount(menu) - 1) : UINT(-2);
+  EndMenu();
+}
+
+TEST_F(Commands, RaceChartOpensOnceForTheSelectedRow) {
+  AddRaces(3);
+  const UINT_PTR timer = SetTimer(nullptr, 0, 50, ReadLastAndClosePopup);
+  SendMessageW(window, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(RaceTable), MAKELPARAM(-1, -1));
+  KillTimer(nullptr, timer);
+  EXPECT_EQ(PopupLastCommand, UINT(IDM_RACE_CHART));
+  EXPECT_TRUE(Enabled(kMenuView, IDM_RACE_CHART));
+
+  Select({1});
+  RunCommand({window, RaceTable}, IDM_RACE_CHART);
+  HWND chart = RaceChart.window;
+  ASSERT_NE(chart, nullptr);
+  EXPECT_EQ(RaceChart.race.name, u"Race 2");
+  EXPECT_EQ(SendMessageW(RaceChart.racePicker, CB_GETCOUNT, 0, 0), 4);  // the race under way and three rows
+  EXPECT_EQ(RaceChart.reference.name, u"Personal Best");
+  // Not stored (the rows were made by hand): said so, nothing drawn, nothing broken.
+  EXPECT_FALSE(RaceChart.race.found);
+  EXPECT_EQ(RaceChart.notice, u"Race 2: nothing to show yet.\r\nPersonal Best: nothing to show yet.");
+  Select({2});
+  RunCommand({window, RaceTable}, IDM_RACE_CHART);
+  EXPECT_EQ(RaceChart.window, chart);
+  EXPECT_EQ(RaceChart.race.name, u"Race 3");
+  // Closing the main window closes the chart with it.
+  DestroyWindow(window);
+  window = nullptr;
+  EXPECT_EQ(RaceChart.window, nullptr);
+  EXPECT_FALSE(IsWindow(chart));
 }
 
 TEST_F(Commands, AutofitFitsEveryColumnAndRemovesTheTemporaryOne) {

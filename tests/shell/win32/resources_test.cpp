@@ -103,6 +103,8 @@ TEST(Resources, MenuBarHasItsFourSubmenusInOrder) {
         kSeparator,
         {L"&Autofit Column Widths", IDM_AUTOFIT},
         kSeparator,
+        {L"Race &Chart", IDM_RACE_CHART},
+        kSeparator,
         {L"Pace &Bar", IDM_PACE_BAR},
         {L"&Highlight Best Times", IDM_HIGHLIGHT_BEST_TIMES},
         {L"Compare W&ith", kSubmenu}}},

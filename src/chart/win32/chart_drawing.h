@@ -1,0 +1,90 @@
+// The race chart drawn into a 32-bit memory bitmap, which the window copies to the screen and
+// the clipboard and saves as a PNG: text, grid and lines with GDI, the series written into the
+// bitmap's pixels column by column. A redraw reduces every series to pixel columns first
+// (ReduceToColumns), so it costs about the same for a race of a minute or of an hour.
+#pragma once
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "chart/chart_axis.h"
+#include "chart/chart_columns.h"
+#include "chart/chart_data.h"
+
+// The colours: the window's own, and two that tell the race from the reference. Under a
+// high-contrast scheme, the scheme's: the race in the selection colour, the reference in the
+// link colour.
+struct ChartColors {
+  COLORREF background;
+  COLORREF text;
+  COLORREF grid;        // value ticks and zero lines
+  COLORREF checkpoint;  // the checkpoint lines
+  COLORREF race;
+  COLORREF reference;
+};
+ChartColors CurrentChartColors();
+
+// Owns a top-down 32-bit DIB section and the memory DC it is selected into.
+class ChartBitmap {
+ public:
+  ChartBitmap() = default;
+  ~ChartBitmap();
+  ChartBitmap(const ChartBitmap&) = delete;
+  ChartBitmap& operator=(const ChartBitmap&) = delete;
+  // Makes the bitmap `width` x `height` (a new one only when the size changes); false when it
+  // cannot be made, and then the bitmap is empty.
+  bool Resize(int width, int height);
+  HDC Dc() const { return dc_; }
+  HBITMAP Bitmap() const { return bitmap_; }
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  // The pixel at (x, y) as 0x00RRGGBB; 0 outside.
+  uint32_t Pixel(int x, int y) const;
+  const uint32_t* Bits() const { return bits_; }
+  uint32_t* Bits() { return bits_; }
+
+ private:
+  void Free();
+  HDC dc_ = nullptr;
+  HBITMAP bitmap_ = nullptr;
+  HGDIOBJ previous_ = nullptr;
+  uint32_t* bits_ = nullptr;
+  int width_ = 0;
+  int height_ = 0;
+};
+
+// Everything one drawing needs.
+struct ChartPicture {
+  const ChartData* data = nullptr;
+  ChartView view;
+  std::u16string raceName;
+  std::u16string referenceName;
+  std::u16string notice;  // said over the panes: a race that cannot be drawn
+  int dpi = 96;
+  HFONT font = nullptr;
+  ChartColors colors{};
+};
+
+// Kept between drawings so that a redraw allocates nothing once the sizes settled.
+struct ChartScratch {
+  std::vector<int32_t> columns;
+  std::vector<ColumnRun> runs;
+  std::vector<double> ticks;
+};
+
+// Draws the whole chart into `bitmap`, over all of it.
+void DrawChart(ChartBitmap& bitmap, const ChartPicture& picture, ChartScratch& scratch);
+
+// The cursor's line at `cursor` metres, over a drawn chart (on the screen, where it moves
+// without a redraw of the chart).
+struct ChartLayout;
+void DrawChartCursor(HDC dc, const ChartLayout& layout, const ChartView& view, double cursor, int dpi,
+                     COLORREF colour);
+
+// The text height of `font` in `dc`, which the layout leaves room for.
+int ChartTextHeight(HDC dc, HFONT font);
+
+// The message font of the system at `dpi`; the caller deletes it.
+HFONT CreateChartFont(int dpi);
