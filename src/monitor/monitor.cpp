@@ -5,7 +5,6 @@
 #include "monitor/format.h"
 #include "monitor/pace.h"
 #include "monitor/race_stats.h"
-#include "monitor/race_trace_recording.h"
 #include "table/best_times.h"
 
 MonitorState Monitor;
@@ -42,6 +41,8 @@ void ShowLap(uint32_t lap, uint32_t total) {
   }
   SetStatusPart(kPartLap, text);
 }
+
+bool CurrentGap(int32_t& gapMs) { return Monitor.Trace.live.Gap(gapMs); }
 
 void ShowPace() {
   PaceSink* sink = Outputs.Pace;

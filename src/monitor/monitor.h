@@ -87,8 +87,15 @@ void SetStatusPart(int part, const char16_t* text);       // centred: tip as is,
 void SetStatusPartPlain(int part, const char16_t* text);  // plain: the same text for both
 void ShowLap(uint32_t lap, uint32_t total);
 
+// The gap of the race under way to the reference, in ms (negative when ahead): between
+// checkpoints estimated from the distance driven, at each checkpoint exactly the checkpoint
+// difference the table marks. False when there is none: no race, no reference, past the
+// reference's last checkpoint, before the first checkpoint against a reference without a
+// trace. Worked out at every processed update of a race by race_trace_recording.*.
+bool CurrentGap(int32_t& gapMs);
+
 // Gives Outputs.Pace the reading when it changed since it was given last, and while a race is
-// under way the live gap (CurrentGap, between checkpoints estimated from the distance driven). The end of every processed update calls it, so whatever the
+// under way the live gap (CurrentGap). The end of every processed update calls it, so whatever the
 // update changed of the best times is shown with it.
 void ShowPace();
 // The next ShowPace gives the reading whatever was given before (a new sink was bound).

@@ -125,4 +125,3 @@ void TakeRaceTrace(std::vector<uint8_t>& encoded) {
 
 const std::vector<TraceSample>& RaceTraceSamples() { return Monitor.Trace.samples; }
 
-bool CurrentGap(int32_t& gapMs) { return Monitor.Trace.live.Gap(gapMs); }

@@ -33,10 +33,3 @@ void TakeRaceTrace(std::vector<uint8_t>& encoded);
 
 // The samples of the race under way, or of the race driven last until the next one starts.
 const std::vector<TraceSample>& RaceTraceSamples();
-
-// The gap of the race under way to the reference, in ms (negative when ahead): between
-// checkpoints estimated from the distance driven, at each checkpoint exactly the checkpoint
-// difference the table marks. False when there is none: no race, no reference, past the
-// reference's last checkpoint, before the first checkpoint against a reference without a
-// trace. Updated at every processed update of a race.
-bool CurrentGap(int32_t& gapMs);
