@@ -452,8 +452,10 @@ TEST(BestTimesStore, TheOptimalTimeNeedsEverySector) {
 
 // The reading goes to the pace display whenever it changes (the start, each checkpoint, the
 // finish), and nothing else of an update gives it again; every processed update of the race
-// under way gives the live gap, for now the gap at the last checkpoint.
+// under way gives the live gap: against a reference without a trace, the gap at the last
+// checkpoint (the continuous gap between checkpoints is the trace recording's own test).
 TEST_F(BestTimesTest, ThePaceFollowsTheRaceAndItsLiveGapEveryUpdate) {
+  Settings.KeepRaceTraces = 0;
   Race({10000, 20000});
   pace.readings.clear();
   pace.liveGaps.clear();
