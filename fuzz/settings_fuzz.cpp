@@ -36,6 +36,8 @@ uint32_t Field(const SettingsValues& s, StoredValue which) {
     case kStoredHighlightBestTimes: return s.HighlightBestTimes;
     case kStoredKeepRaceLog: return s.KeepRaceLog;
     case kStoredCompareWith: return s.CompareWith;
+    case kStoredPaceBar: return s.PaceBar;
+    case kStoredKeepRaceTraces: return s.KeepRaceTraces;
     default: return 0;
   }
 }
@@ -60,6 +62,8 @@ void CheckValues(const StoredBytes (&values)[kStoredValueCount]) {
   FUZZ_CHECK(loaded.AutoDelete == 0 || loaded.AutoDelete == 1);
   FUZZ_CHECK(loaded.HighlightBestTimes == 0 || loaded.HighlightBestTimes == 1);
   FUZZ_CHECK(loaded.KeepRaceLog == 0 || loaded.KeepRaceLog == 1);
+  FUZZ_CHECK(loaded.PaceBar == 0 || loaded.PaceBar == 1);
+  FUZZ_CHECK(loaded.KeepRaceTraces == 0 || loaded.KeepRaceTraces == 1);
   FUZZ_CHECK(loaded.CompareWith == kCompareSessionBest || loaded.CompareWith == kComparePersonalBest);
   FUZZ_CHECK(loaded.SuspendPeriod >= 1 && loaded.SuspendPeriod <= 100);
   FUZZ_CHECK(loaded.RumbleIntensityThreshold <= 100);
@@ -73,7 +77,8 @@ void CheckValues(const StoredBytes (&values)[kStoredValueCount]) {
     // A whole 32-bit value that its range allows is taken as it stands.
     if (value.present && value.bytes.size() == 4) {
       const uint32_t v = LittleEndian(reinterpret_cast<const uint8_t*>(value.bytes.data()));
-      const bool flag = which == kStoredAutoDelete || which == kStoredHighlightBestTimes || which == kStoredKeepRaceLog;
+      const bool flag = which == kStoredAutoDelete || which == kStoredHighlightBestTimes || which == kStoredKeepRaceLog ||
+                        which == kStoredPaceBar || which == kStoredKeepRaceTraces;
       const bool choice = which == kStoredCompareWith;
       const bool inRange = which == kStoredColumns || flag ||
                            (choice ? v <= 1 : which == kStoredSuspendPeriod ? v >= 1 && v <= 100 : v <= 100);
