@@ -319,7 +319,8 @@ struct LapscopeRun {
   std::vector<StoredValue> settings;
 };
 const LapscopeRun kLapscopeRuns[] = {
-    {"Lapscope", {}},
+    {"Lapscope", {}},  // as it starts by default: the pace bar shown, race traces kept
+    {"Lapscope, bar and traces off", {{L"PaceBar", 0}, {L"KeepRaceTraces", 0}}},
 };
 
 Turn MeasureLapscope(const Program& program, int seconds, Turn& firstRace) {
