@@ -37,6 +37,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/win32/in_throwaway_prefix.h"
 #include "e2e/e2e_support.h"
 #include "shell/settings.h"
 #include "telemetry/telemetry_block.h"
@@ -517,6 +518,12 @@ int wmain(int argc, wchar_t** argv) {
   const int rounds = argc > 2 ? _wtoi(argv[2]) : 3;
   if (seconds <= 0 || rounds <= 0) {
     std::fprintf(stderr, "usage: cpu_bench [SECONDS [ROUNDS [LAPSCOPE.EXE [OTHER.EXE]]]] | --race SECONDS\n");
+    return 2;
+  }
+  // Every turn starts Lapscope from a removed settings key, and it stores races: never the
+  // player's own.
+  if (!raceOnly && !InThrowAwayPrefix()) {
+    std::fprintf(stderr, "cpu_bench: runs only in a throw-away Wine prefix: use scripts/wine-run.sh\n");
     return 2;
   }
   std::wstring lapscope;

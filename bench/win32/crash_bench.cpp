@@ -28,6 +28,7 @@
 #include <tuple>
 #include <vector>
 
+#include "common/win32/in_throwaway_prefix.h"
 #include "e2e/e2e_support.h"
 #include "store/race_store.h"
 #include "table/win32/file_work.h"
@@ -680,8 +681,7 @@ void CrashRun::Finish() {
 // Only in a prefix that scripts/wine-run.sh made for this run, and only on a Lapscope folder
 // that holds nothing yet: what the program writes there is thrown away with the prefix.
 bool ThrowAwayPrefix(std::wstring& dataFolder) {
-  const char* prefix = std::getenv("WINEPREFIX");
-  if (!prefix || !std::strstr(prefix, "/lapscope-wine.")) {
+  if (!InThrowAwayPrefix()) {
     std::fprintf(stderr, "crash_bench: runs only in a throw-away Wine prefix: use scripts/crash.sh\n");
     return false;
   }

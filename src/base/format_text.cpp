@@ -3,6 +3,8 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "base/utf8.h"
+
 namespace {
 
 // Appends units to a caller's buffer, keeping room for the terminator and noting a cut.
@@ -168,4 +170,17 @@ int32_t MulDiv(int32_t a, int32_t b, int32_t c) {
   if (absRemainder * 2 >= absDivisor) quotient += (product < 0) == (c < 0) ? 1 : -1;
   if (quotient > INT32_MAX || quotient < INT32_MIN) return -1;
   return int32_t(quotient);
+}
+
+bool FormatRaceTime(char16_t* buffer, int32_t t) {
+  if (!buffer) return false;
+  if (t <= 0) {
+    FormatText(buffer, kTextUnits, u"0:00.000");
+  } else if (t < 3600000) {
+    FormatText(buffer, kTextUnits, u"%d:%02d.%003d", t / 60000, t % 60000 / 1000, t % 1000);
+  } else {
+    FormatText(buffer, kTextUnits, u"%d:%02d:%02d.%003d", t / 3600000, t % 3600000 / 60000,
+               t % 60000 / 1000, t % 1000);
+  }
+  return true;
 }

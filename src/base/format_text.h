@@ -1,6 +1,6 @@
 // Text formatting into fixed UTF-16 buffers: a printf subset with the standard rules
 // (%s takes UTF-16 text, %d and %u 32-bit integers, %f a double, %% a percent sign;
-// flags, width and precision as printf), and MulDiv for the scaled integers.
+// flags, width and precision as printf), MulDiv for the scaled integers, and the race time.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -15,3 +15,7 @@ int FormatText(char16_t* buffer, size_t capacity, const char16_t* format, ...);
 #ifndef _WINBASE_
 int32_t MulDiv(int32_t a, int32_t b, int32_t c);
 #endif
+
+// Race time text of a signed millisecond count into 256 units: "0:00.000" for t <= 0,
+// "m:ss.mmm" below an hour, "h:mm:ss.mmm" from an hour. False only without a buffer.
+bool FormatRaceTime(char16_t* buffer, int32_t milliseconds);

@@ -4,20 +4,15 @@
 #include <cstdlib>
 
 #include "base/format_text.h"
+#include "base/utf8.h"
 #include "chart/chart_axis.h"
 
 // At most this many steps between a pane's ticks: its range is widened to them (SetPaneRanges).
 constexpr int kPaneTicks = 4;
 
 std::u16string ChartTimeText(int32_t t) {
-  char16_t text[64];
-  if (t <= 0) {
-    FormatText(text, 64, u"0:00.000");
-  } else if (t < 3600000) {
-    FormatText(text, 64, u"%d:%02d.%03d", t / 60000, t % 60000 / 1000, t % 1000);
-  } else {
-    FormatText(text, 64, u"%d:%02d:%02d.%03d", t / 3600000, t % 3600000 / 60000, t % 60000 / 1000, t % 1000);
-  }
+  char16_t text[kTextUnits];
+  FormatRaceTime(text, t);
   return text;
 }
 

@@ -5,19 +5,6 @@
 
 uint32_t MeasurementSystem = 0;
 
-bool FormatRaceTime(char16_t* buffer, int32_t t) {
-  if (!buffer) return false;
-  if (t <= 0) {
-    FormatText(buffer, kTextUnits, u"0:00.000");
-  } else if (t < 3600000) {
-    FormatText(buffer, kTextUnits, u"%d:%02d.%003d", t / 60000, t % 60000 / 1000, t % 1000);
-  } else {
-    FormatText(buffer, kTextUnits, u"%d:%02d:%02d.%003d", t / 3600000, t % 3600000 / 60000,
-               t % 60000 / 1000, t % 1000);
-  }
-  return true;
-}
-
 void FormatSpeed(char16_t* buffer, int32_t kmh) {
   if (!buffer) return;
   if (MeasurementSystem != 0) {

@@ -8,18 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
-
-inline std::string EnvironmentText(const char* name) {
-  char text[2048] = "";
-  const DWORD length = GetEnvironmentVariableA(name, text, sizeof text);
-  return length > 0 && length < sizeof text ? std::string(text, length) : std::string();
-}
-
-inline bool InThrowAwayPrefix() {
-  const std::string made = EnvironmentText("LAPSCOPE_THROWAWAY_PREFIX");
-  return !made.empty() && made == EnvironmentText("WINEPREFIX");
-}
+#include "common/win32/in_throwaway_prefix.h"
 
 class ThrowAwayPrefixOnly : public ::testing::Environment {
  public:
