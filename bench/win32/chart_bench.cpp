@@ -38,8 +38,8 @@ void Report(const char* what, std::vector<double>& times) {
 
 void TimeRedraws(const char* what, int width, int height, int dpi, const ChartData& data, double zoom,
                  bool movingCursor) {
-  ChartBitmap bitmap;
-  if (!bitmap.Resize(width, height)) {
+  MemoryBitmap bitmap;
+  if (!bitmap.Fit(width, height)) {
     std::printf("%s: no bitmap\n", what);
     return;
   }
@@ -54,8 +54,8 @@ void TimeRedraws(const char* what, int width, int height, int dpi, const ChartDa
   ShowWholeCourse(picture.view, data.length);
   ZoomView(picture.view, zoom, data.length / 2);
   ChartScratch scratch;
-  ChartBitmap screen;
-  screen.Resize(width, height);
+  MemoryBitmap screen;
+  screen.Fit(width, height);
   ChartLayout layout;
   LayOutChart(width, height, dpi, ChartTextHeight(bitmap.Dc(), font), layout);
   std::vector<double> times;

@@ -40,52 +40,6 @@ ChartColors CurrentChartColors() {
   return colors;
 }
 
-ChartBitmap::~ChartBitmap() { Free(); }
-
-void ChartBitmap::Free() {
-  if (dc_) {
-    if (previous_) SelectObject(dc_, previous_);
-    DeleteDC(dc_);
-  }
-  if (bitmap_) DeleteObject(bitmap_);
-  dc_ = nullptr;
-  bitmap_ = nullptr;
-  previous_ = nullptr;
-  bits_ = nullptr;
-  width_ = height_ = 0;
-}
-
-bool ChartBitmap::Resize(int width, int height) {
-  if (bitmap_ && width == width_ && height == height_) return true;
-  Free();
-  if (width <= 0 || height <= 0) return false;
-  BITMAPINFO info = {};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;  // top-down: row 0 first
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  bitmap_ = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  dc_ = CreateCompatibleDC(nullptr);
-  if (!bitmap_ || !dc_ || !bits) {
-    Free();
-    return false;
-  }
-  previous_ = SelectObject(dc_, bitmap_);
-  bits_ = static_cast<uint32_t*>(bits);
-  width_ = width;
-  height_ = height;
-  return true;
-}
-
-uint32_t ChartBitmap::Pixel(int x, int y) const {
-  if (!bits_ || x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
-  GdiFlush();
-  return bits_[size_t(y) * size_t(width_) + size_t(x)] & 0xFFFFFF;
-}
-
 HFONT CreateChartFont(int dpi) {
   NONCLIENTMETRICSW metrics = {};
   metrics.cbSize = sizeof metrics;
@@ -159,7 +113,7 @@ static void FillSpan(uint32_t* bits, int stride, int x, int from, int to, int th
 // few pixels a column; as GDI lines through every column's four values it cost several
 // milliseconds a series under Wine.
 // `scratch.columns` holds the column of each of the side's samples.
-static void PlotSeries(ChartBitmap& bitmap, const ChartLayout& layout, const ChartData& data, const ChartSide& side,
+static void PlotSeries(MemoryBitmap& bitmap, const ChartLayout& layout, const ChartData& data, const ChartSide& side,
                        ChartQuantity quantity, COLORREF colour, int thickness, ChartScratch& scratch) {
   const int pane = PaneOfQuantity(quantity);
   const std::vector<float>& values = side.values[quantity];
@@ -196,7 +150,7 @@ static void PlotSeries(ChartBitmap& bitmap, const ChartLayout& layout, const Cha
   }
 }
 
-void DrawChart(ChartBitmap& bitmap, const ChartPicture& picture, ChartScratch& scratch) {
+void DrawChart(MemoryBitmap& bitmap, const ChartPicture& picture, ChartScratch& scratch) {
   HDC dc = bitmap.Dc();
   const int width = bitmap.Width(), height = bitmap.Height();
   if (!dc) return;

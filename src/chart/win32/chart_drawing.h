@@ -12,6 +12,7 @@
 #include "chart/chart_axis.h"
 #include "chart/chart_columns.h"
 #include "chart/chart_data.h"
+#include "base/win32/gdi_objects.h"
 
 // The colours: the window's own, and two that tell the race from the reference. Under a
 // high-contrast scheme, the scheme's: the race in the selection colour, the reference in the
@@ -25,35 +26,6 @@ struct ChartColors {
   COLORREF reference;
 };
 ChartColors CurrentChartColors();
-
-// Owns a top-down 32-bit DIB section and the memory DC it is selected into.
-class ChartBitmap {
- public:
-  ChartBitmap() = default;
-  ~ChartBitmap();
-  ChartBitmap(const ChartBitmap&) = delete;
-  ChartBitmap& operator=(const ChartBitmap&) = delete;
-  // Makes the bitmap `width` x `height` (a new one only when the size changes); false when it
-  // cannot be made, and then the bitmap is empty.
-  bool Resize(int width, int height);
-  HDC Dc() const { return dc_; }
-  HBITMAP Bitmap() const { return bitmap_; }
-  int Width() const { return width_; }
-  int Height() const { return height_; }
-  // The pixel at (x, y) as 0x00RRGGBB; 0 outside.
-  uint32_t Pixel(int x, int y) const;
-  const uint32_t* Bits() const { return bits_; }
-  uint32_t* Bits() { return bits_; }
-
- private:
-  void Free();
-  HDC dc_ = nullptr;
-  HBITMAP bitmap_ = nullptr;
-  HGDIOBJ previous_ = nullptr;
-  uint32_t* bits_ = nullptr;
-  int width_ = 0;
-  int height_ = 0;
-};
 
 // Everything one drawing needs.
 struct ChartPicture {
@@ -75,7 +47,7 @@ struct ChartScratch {
 };
 
 // Draws the whole chart into `bitmap`, over all of it.
-void DrawChart(ChartBitmap& bitmap, const ChartPicture& picture, ChartScratch& scratch);
+void DrawChart(MemoryBitmap& bitmap, const ChartPicture& picture, ChartScratch& scratch);
 
 // The cursor's line at `cursor` metres, over a drawn chart (on the screen, where it moves
 // without a redraw of the chart).

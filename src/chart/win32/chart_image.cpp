@@ -10,7 +10,7 @@
 
 // The bitmap's rows as 24-bit BGR, each padded to four bytes, top row first.
 static size_t PackedStride(int width) { return (size_t(width) * 3 + 3) & ~size_t(3); }
-static void PackRows(const ChartBitmap& bitmap, bool bottomUp, uint8_t* out) {
+static void PackRows(const MemoryBitmap& bitmap, bool bottomUp, uint8_t* out) {
   GdiFlush();
   const size_t stride = PackedStride(bitmap.Width());
   for (int y = 0; y < bitmap.Height(); ++y) {
@@ -25,7 +25,7 @@ static void PackRows(const ChartBitmap& bitmap, bool bottomUp, uint8_t* out) {
   }
 }
 
-bool CopyChartToClipboard(HWND owner, const ChartBitmap& bitmap) {
+bool CopyChartToClipboard(HWND owner, const MemoryBitmap& bitmap) {
   if (!bitmap.Bits()) return false;
   const size_t imageSize = PackedStride(bitmap.Width()) * size_t(bitmap.Height());
   HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, sizeof(BITMAPINFOHEADER) + imageSize);
@@ -67,7 +67,7 @@ struct ComRef {
   T* operator->() { return p; }
 };
 
-bool EncodeChartPng(const ChartBitmap& bitmap, std::string& bytes) {
+bool EncodeChartPng(const MemoryBitmap& bitmap, std::string& bytes) {
   bytes.clear();
   if (!bitmap.Bits()) return false;
   // COM for this thread, if nobody started it yet; a thread that has it keeps it as it is.
@@ -108,7 +108,7 @@ bool EncodeChartPng(const ChartBitmap& bitmap, std::string& bytes) {
   return encoded;
 }
 
-DWORD SaveChartPng(const ChartBitmap& bitmap, const wchar_t* path) {
+DWORD SaveChartPng(const MemoryBitmap& bitmap, const wchar_t* path) {
   std::string bytes;
   if (!EncodeChartPng(bitmap, bytes)) return ERROR_INVALID_DATA;
   return ReplaceFileWithBytes(path, bytes);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "base/file_names.h"
 #include "chart/chart_readout.h"
@@ -87,9 +88,8 @@ static void Redraw() {
   if (RaceChart.panes) InvalidateRect(RaceChart.panes, nullptr, FALSE);
 }
 
-void ReloadRaceChart(bool keepView) {
-  if (!RaceChart.source) return;
-  LoadChosenRaces();
+// Lays the two races out again, and draws them.
+static void LayOutRaces(bool keepView) {
   PrepareChart(RaceChart.race, &RaceChart.reference, RaceChart.data);
   RaceChart.notice.clear();
   for (const ChartRace* race : {&RaceChart.race, &RaceChart.reference}) {
@@ -118,6 +118,31 @@ void ReloadRaceChart(bool keepView) {
   Redraw();
 }
 
+void ReloadRaceChart(bool keepView) {
+  if (!RaceChart.source) return;
+  LoadChosenRaces();
+  LayOutRaces(keepView);
+}
+
+// The race under way, a few times a second: laid out again only when it drove on. When a new
+// race began (or none is under way) both races are read again, since the one that ended may
+// have become the best.
+static void RefreshLiveRace() {
+  if (!RaceChart.source) return;
+  ChartRace race;
+  RaceChart.source->LoadRaceUnderWay(race);
+  const ChartRace& shown = RaceChart.race;
+  if (race.found == shown.found && race.samples.size() == shown.samples.size() &&
+      race.checkpointTimes == shown.checkpointTimes)
+    return;
+  if (!race.found || !shown.found || race.samples.size() < shown.samples.size()) {
+    ReloadRaceChart(true);
+    return;
+  }
+  RaceChart.race = std::move(race);
+  LayOutRaces(true);
+}
+
 std::u16string RaceChartReadout() {
   if (!RaceChart.hasCursor) return u"";
   ChartReadout readout;
@@ -130,7 +155,7 @@ std::u16string RaceChartReadout() {
 void RenderRaceChart() {
   RECT client = {};
   if (!RaceChart.panes || !GetClientRect(RaceChart.panes, &client)) return;
-  if (!RaceChart.bitmap.Resize(client.right, client.bottom)) return;
+  if (!RaceChart.bitmap.Fit(client.right, client.bottom)) return;
   ChartPicture picture;
   picture.data = &RaceChart.data;
   picture.view = RaceChart.view;
@@ -294,7 +319,7 @@ static void ForgetRaceChart() {
   RaceChart.notice.clear();
   RaceChart.hasCursor = RaceChart.dragging = false;
   RaceChart.liveTimer = 0;
-  RaceChart.bitmap.Resize(0, 0);
+  RaceChart.bitmap.Release();
   RaceChart.stale = true;
 }
 
@@ -452,7 +477,7 @@ static LRESULT CALLBACK ChartProc(HWND window, UINT message, WPARAM wParam, LPAR
       }
       break;
     case WM_TIMER:
-      if (wParam == RaceChart.liveTimer) ReloadRaceChart(true);
+      if (wParam == RaceChart.liveTimer) RefreshLiveRace();
       return 0;
     case WM_MOUSEWHEEL:
       // The wheel zooms wherever the focus is, around the mouse.

@@ -54,7 +54,7 @@ struct RaceChartState {
   double dragViewStart = 0;  // ... and where the view started then
 
   ChartColors colors{};
-  ChartBitmap bitmap;  // the panes' picture, the size of their client area
+  MemoryBitmap bitmap;  // the panes' picture, the size of their client area
   bool stale = true;   // to be drawn again before the next paint
   ChartScratch scratch;
   ChartLayout layout;  // of the last drawing

@@ -160,70 +160,105 @@ bool PaceBar::ShownGap(int32_t& gap) const {
   return reading_.hasGap;
 }
 
+// Whether the bar can be seen: shown, and its window not minimized. Its own style is asked:
+// IsWindowVisible would cost a round trip to the wineserver in every frame.
+bool PaceBar::Seen() const {
+  return window_ && (GetWindowLongPtrW(window_, GWL_STYLE) & WS_VISIBLE) && !Minimized(window_);
+}
+
 // Keeps the change for the next frame, and starts the frame timer unless it runs. Nothing is
 // drawn while the bar cannot be seen: showing or restoring it paints it whole.
 void PaceBar::Changed(bool all) {
   if (all) allStale_ = true;
   framePending_ = true;
-  if (!window_ || timerOn_ || Minimized(window_) || !IsWindowVisible(window_)) return;
+  if (timerOn_ || !Seen()) return;
   timerOn_ = SetTimer(window_, kFrameTimer, kFramePeriodMs, nullptr) != 0;
   // Without a timer the change is drawn with the next paint rather than left behind.
   if (!timerOn_) InvalidateRect(window_, nullptr, FALSE);
 }
 
-// Draws what changed since the last frame; the timer stops once nothing did.
+// Draws what changed since the last frame and copies it onto the screen; the timer stops once
+// nothing did.
 void PaceBar::FrameDue() {
-  if (!framePending_ || Minimized(window_) || !IsWindowVisible(window_)) {
+  if (!framePending_ || !Seen()) {
     KillTimer(window_, kFrameTimer);
     timerOn_ = false;
     return;
   }
-  const RECT changed = Render();
-  if (!IsRectEmpty(&changed)) {
-    InvalidateRect(window_, &changed, FALSE);
-    UpdateWindow(window_);
-  }
+  RECT changed[2];
+  ShowOnScreen(changed, Render(changed));
 }
 
 // Brings the back bitmap up to date: whole when its size, font, colours or reading changed,
-// else only the gap and the bar when the gap changed. Returns what changed.
-RECT PaceBar::Render() {
+// else what the gap changed of it: the gap's text when it reads otherwise, the bar when its
+// end moved a pixel. Returns how many pieces of `changed` now differ from the screen.
+int PaceBar::Render(RECT changed[2]) {
   framePending_ = false;
   RECT client{};
   GetClientRect(window_, &client);
   const bool resized = back_.Width() != client.right || back_.Height() != client.bottom;
-  if (!back_.Fit(client.right, client.bottom)) return RECT{};
+  if (!back_.Fit(client.right, client.bottom)) return 0;
   if (resized || allStale_) {
     colours_ = PaceBarColoursFor(HighContrastOn());
     Arrange(client.right, client.bottom);
     DrawAll();
     allStale_ = false;
     frames_ += 1;
-    return client;
+    changed[0] = client;
+    return 1;
   }
-  int32_t gap = 0;
-  const bool known = ShownGap(gap);
-  if (!reading_.hasReference || (known == drawnKnown_ && (!known || gap == drawnGap_))) return RECT{};
-  DrawGap();
-  frames_ += 1;
-  RECT changed;
-  UnionRect(&changed, &gapPlace_, &well_);
-  return changed;
+  if (!reading_.hasReference) return 0;
+  const GapPicture now = PictureOfGap();
+  int count = 0;
+  if (std::wcscmp(now.text, drawn_.text) != 0) {
+    DrawGapText(now.text);
+    changed[count++] = gapPlace_;
+  }
+  if (now.length != drawn_.length) {
+    DrawWell(now.length);
+    changed[count++] = BarSpan(drawn_.length, now.length);
+  }
+  drawn_ = now;
+  if (count > 0) frames_ += 1;
+  return count;
+}
+
+// Copies pieces of the back bitmap onto the screen at once, without a paint. The device
+// context keeps its attributes when released: under Wine, resetting them selects the default
+// font, which reads the X resource files again.
+void PaceBar::ShowOnScreen(const RECT* pieces, int count) {
+  if (count <= 0 || !back_.Dc()) return;
+  HDC screen = GetDCEx(window_, nullptr, DCX_CACHE | DCX_NORESETATTRS);
+  if (!screen) {
+    for (int i = 0; i < count; ++i) InvalidateRect(window_, &pieces[i], FALSE);
+    return;
+  }
+  for (int i = 0; i < count; ++i) {
+    const RECT& r = pieces[i];
+    BitBlt(screen, r.left, r.top, r.right - r.left, r.bottom - r.top, back_.Dc(), r.left, r.top, SRCCOPY);
+  }
+  ReleaseDC(window_, screen);
 }
 
 void PaceBar::Paint() {
   PAINTSTRUCT paint;
   HDC dc = BeginPaint(window_, &paint);
-  const RECT changed = Render();
+  RECT changed[2];
+  const int count = Render(changed);
   if (back_.Dc()) {
     const RECT& r = paint.rcPaint;
     BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, back_.Dc(), r.left, r.top, SRCCOPY);
   }
   EndPaint(window_, &paint);
-  // A change drawn beyond what this paint covers goes onto the screen with the next one.
-  RECT covered;
-  if (!IsRectEmpty(&changed) && (!IntersectRect(&covered, &changed, &paint.rcPaint) || !EqualRect(&covered, &changed)))
-    InvalidateRect(window_, &changed, FALSE);
+  // A change drawn beyond what this paint covered goes onto the screen now.
+  RECT beyond[2];
+  int outside = 0;
+  for (int i = 0; i < count; ++i) {
+    RECT covered;
+    if (!IntersectRect(&covered, &changed[i], &paint.rcPaint) || !EqualRect(&covered, &changed[i]))
+      beyond[outside++] = changed[i];
+  }
+  ShowOnScreen(beyond, outside);
 }
 
 void PaceBar::SetFont(HFONT font) {
@@ -272,6 +307,11 @@ void PaceBar::Arrange(int width, int height) {
   const int wellLeft = gapPlace_.right + pad;
   well_ = RECT{wellLeft, wellMargin, std::max(wellLeft, firstLeft - pad), std::max(wellMargin, height - wellMargin)};
   messagePlace_ = RECT{gapPlace_.left, 0, well_.right, height};
+  inner_ = well_;
+  InflateRect(&inner_, -1, -1);
+  centre_ = (inner_.left + inner_.right) / 2;
+  // The same room on both sides of the centre's column.
+  room_ = IsRectEmpty(&inner_) ? 0 : std::max(0, std::min(centre_ - int(inner_.left), int(inner_.right) - centre_ - 1));
 }
 
 void PaceBar::PutText(PaceBarTextSlot slot, const wchar_t* text, const RECT& place, UINT align) {
@@ -313,64 +353,74 @@ void PaceBar::DrawAll() {
   }
   texts_[kNoReferenceText] = PaceBarText{};
   texts_[kGapText] = PaceBarText{};
-  drawnKnown_ = false;
+  drawn_ = GapPicture{};
   if (!reading_.hasReference) {
     PutText(kNoReferenceText, kNoReference, messagePlace_, DT_LEFT);
     return;
   }
-  DrawGap();
+  drawn_ = PictureOfGap();
+  DrawGapText(drawn_.text);
+  DrawWell(drawn_.length);
 }
 
-// The gap in large type, right-aligned beside the bar, and the bar from the centre of its well.
-void PaceBar::DrawGap() {
-  HDC dc = back_.Dc();
+PaceBar::GapPicture PaceBar::PictureOfGap() const {
+  GapPicture picture;
   int32_t gap = 0;
-  const bool known = ShownGap(gap);
-  drawnKnown_ = known;
-  drawnGap_ = gap;
+  if (!ShownGap(gap)) {
+    std::wcscpy(picture.text, kNoGapYet);
+    return picture;
+  }
+  char16_t delta[kTextUnits];
+  FormatTimeDelta(delta, gap);
+  std::wcsncpy(picture.text, reinterpret_cast<const wchar_t*>(delta), 63);
+  picture.text[63] = 0;
+  const int32_t length = PaceBarLength(gap, room_);
+  picture.length = gap < 0 ? -length : length;
+  return picture;
+}
 
+// The columns of the well that a bar of length `from` and one of length `to` cover between
+// them, the centre's column among them.
+RECT PaceBar::BarSpan(int32_t from, int32_t to) const {
+  const int left = centre_ - std::max({int32_t(0), -from, -to});
+  const int right = centre_ + 1 + std::max({int32_t(0), from, to});
+  return RECT{left, inner_.top, right, inner_.bottom};
+}
+
+// The gap in large type, right-aligned beside the bar; in the smaller font when too long.
+void PaceBar::DrawGapText(const wchar_t* text) {
+  HDC dc = back_.Dc();
   Fill(dc, gapPlace_, colours_.back);
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, colours_.text);
-  wchar_t text[64];
-  if (known) {
-    char16_t delta[kTextUnits];
-    FormatTimeDelta(delta, gap);
-    std::wcsncpy(text, reinterpret_cast<const wchar_t*>(delta), 63);
-    text[63] = 0;
-  } else {
-    std::wcscpy(text, kNoGapYet);
-  }
   back_.SelectFont(GapFont());
   if (Extent(dc, text).cx > Width(gapPlace_)) back_.SelectFont(font_);
   PutText(kGapText, text, gapPlace_, DT_RIGHT);
+}
 
+// The well with its scale marks and the bar from its centre: to the left when ahead (a
+// negative length), to the right when behind, as on a line of numbers.
+void PaceBar::DrawWell(int32_t length) {
+  HDC dc = back_.Dc();
   Fill(dc, well_, colours_.wellEdge);
-  RECT inner = well_;
-  InflateRect(&inner, -1, -1);
-  if (IsRectEmpty(&inner)) return;
-  Fill(dc, inner, colours_.wellBack);
-  const int left = inner.left, right = inner.right, top = inner.top, bottom = inner.bottom;
-  const int centre = (left + right) / 2;
-  // The same room on both sides of the centre's column.
-  const int room = std::min(centre - left, right - centre - 1);
+  if (IsRectEmpty(&inner_)) return;
+  Fill(dc, inner_, colours_.wellBack);
+  const int top = inner_.top, bottom = inner_.bottom;
   const int tickHeight = std::max(1, (bottom - top) / 4);
   for (int32_t tick : kTicksMs) {
-    const int at = PaceBarLength(tick, room);
-    for (int x : {centre - at, centre + at}) {
+    const int at = PaceBarLength(tick, room_);
+    for (int x : {centre_ - at, centre_ + at}) {
       Fill(dc, RECT{x, top, x + 1, top + tickHeight}, colours_.ticks);
       Fill(dc, RECT{x, bottom - tickHeight, x + 1, bottom}, colours_.ticks);
     }
   }
   const int margin = Scaled(kBarMargin96, dpi_);
-  const int length = known ? PaceBarLength(gap, room) : 0;
-  if (length > 0) {
-    // Ahead to the left of the centre, behind to the right, as on a line of numbers.
-    const RECT bar = gap < 0 ? RECT{centre - length, top + margin, centre, bottom - margin}
-                             : RECT{centre + 1, top + margin, centre + 1 + length, bottom - margin};
-    Fill(dc, bar, gap < 0 ? colours_.ahead : colours_.behind);
+  if (length != 0) {
+    const RECT bar = length < 0 ? RECT{centre_ + length, top + margin, centre_, bottom - margin}
+                                : RECT{centre_ + 1, top + margin, centre_ + 1 + length, bottom - margin};
+    Fill(dc, bar, length < 0 ? colours_.ahead : colours_.behind);
   }
-  Fill(dc, RECT{centre, top, centre + 1, bottom}, colours_.text);
+  Fill(dc, RECT{centre_, top, centre_ + 1, bottom}, colours_.text);
 }
 
 LRESULT CALLBACK PaceBar::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

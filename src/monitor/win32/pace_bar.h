@@ -8,14 +8,16 @@
 // Live gaps come with every processed update, about a hundred a second, more than any screen
 // shows: the bar keeps the latest and draws with a frame timer of its own, at most every 16 ms
 // while changes come and not at all while the window is minimized or the bar hidden. It draws
-// into a memory bitmap, during a race only the gap and the bar, and copies that onto the
-// screen. Its colours are the system's; under high contrast the bar takes the link colour
-// when ahead and the text colour when behind, told apart by its side and the sign as well.
+// into a memory bitmap and copies onto the screen only the pixels that changed: during a race
+// the gap's text when it reads otherwise, and the stretch of the bar between its old and new
+// ends. A frame in which neither changed copies nothing. Its colours are the system's; under
+// high contrast the bar takes the link colour when ahead and the text colour when behind, told
+// apart by its side and the sign as well.
 #pragma once
 #include <windows.h>
 
 #include "monitor/pace.h"
-#include "monitor/win32/gdi_objects.h"
+#include "base/win32/gdi_objects.h"
 
 // A text the bar drew: where it was meant to go and the room it took (empty when not drawn).
 struct PaceBarText {
@@ -68,16 +70,27 @@ class PaceBar : public PaceSink {
  private:
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
+  // What the gap's part of the bar shows: its text, and the bar's length in pixels, negative
+  // to the left of the centre (ahead).
+  struct GapPicture {
+    wchar_t text[64] = L"";
+    int32_t length = 0;
+  };
+  bool Seen() const;
   void Changed(bool all);
   void FrameDue();
-  RECT Render();
+  int Render(RECT changed[2]);
+  void ShowOnScreen(const RECT* pieces, int count);
   void Paint();
   void SetFont(HFONT font);
   HFONT GapFont() const;
   bool ShownGap(int32_t& gap) const;
+  GapPicture PictureOfGap() const;
+  RECT BarSpan(int32_t from, int32_t to) const;
   void Arrange(int width, int height);
   void DrawAll();
-  void DrawGap();
+  void DrawGapText(const wchar_t* text);
+  void DrawWell(int32_t length);
   void PutText(PaceBarTextSlot slot, const wchar_t* text, const RECT& place, UINT align);
 
   HWND window_ = nullptr;
@@ -94,8 +107,7 @@ class PaceBar : public PaceSink {
   int32_t liveGap_ = 0;
 
   bool allStale_ = true;        // the back bitmap must be drawn whole (size, font, colours, reading)
-  bool drawnKnown_ = false;     // the gap the back bitmap shows
-  int32_t drawnGap_ = 0;
+  GapPicture drawn_;            // the gap as the back bitmap shows it
   bool framePending_ = false;   // a change waits for the next frame
   bool timerOn_ = false;
   unsigned frames_ = 0;
@@ -103,6 +115,9 @@ class PaceBar : public PaceSink {
   // Where things go, for the size of the back bitmap.
   RECT gapPlace_ = {};
   RECT well_ = {};
+  RECT inner_ = {};  // the well inside its edge; the bar's centre column and the room beside it
+  int centre_ = 0;
+  int room_ = 0;
   RECT messagePlace_ = {};
   RECT figurePlaces_[4] = {};
   PaceBarText texts_[kPaceBarTextCount];

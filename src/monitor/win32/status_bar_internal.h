@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "monitor/status_sink.h"
-#include "monitor/win32/gdi_objects.h"
+#include "base/win32/gdi_objects.h"
 
 // During a race the game publishes about a hundred updates a second, more than any screen
 // shows, and under Wine nearly all of their cost was the controls' own drawing and the round

@@ -34,23 +34,42 @@ static PlacementRecord FromWindowPlacement(const WINDOWPLACEMENT& p) {
                          p.rcNormalPosition.right, p.rcNormalPosition.bottom};
 }
 
-bool LoadSettings(int showCmd, WINDOWPLACEMENT& placement) {
+// The program's key, opened to read or created to write; false when it cannot be.
+static bool OpenSettingsKey(bool forWriting, HKEY& key) {
   wchar_t keyName[256];
   if (!LoadRegistryKeyName(keyName)) return false;
-  HKEY key;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, keyName, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+  if (!forWriting) return RegOpenKeyExW(HKEY_CURRENT_USER, keyName, 0, KEY_READ, &key) == ERROR_SUCCESS;
+  return RegCreateKeyExW(HKEY_CURRENT_USER, keyName, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, &key,
+                         nullptr) == ERROR_SUCCESS;
+}
 
-  // Room for exactly 44 bytes: a longer value fails to read, a shorter one is not a placement.
-  bool apply = false;
+// The placement stored as `name`, when it may be applied, to be shown with `showCmd`; and the
+// show command it was stored with. Room for exactly 44 bytes: a longer value fails to read, a
+// shorter one is not a placement.
+static bool ReadPlacement(HKEY key, const wchar_t* name, uint32_t showCmd, WINDOWPLACEMENT& placement,
+                          uint32_t& storedShowCmd) {
   uint8_t stored[kPlacementSize];
   DWORD size = sizeof stored;
-  if (RegQueryValueExW(key, L"WindowPlacement", nullptr, nullptr, stored, &size) == ERROR_SUCCESS) {
-    PlacementRecord record;
-    if (AcceptStoredPlacement(stored, size, static_cast<uint32_t>(showCmd), VirtualScreen(), record)) {
-      ToWindowPlacement(record, placement);
-      apply = true;
-    }
-  }
+  PlacementRecord record;
+  if (RegQueryValueExW(key, name, nullptr, nullptr, stored, &size) != ERROR_SUCCESS ||
+      !AcceptStoredPlacement(stored, size, showCmd, VirtualScreen(), record))
+    return false;
+  ToWindowPlacement(record, placement);
+  storedShowCmd = stored[8] | uint32_t(stored[9]) << 8 | uint32_t(stored[10]) << 16 | uint32_t(stored[11]) << 24;
+  return true;
+}
+
+static void WritePlacement(HKEY key, const wchar_t* name, const WINDOWPLACEMENT& placement) {
+  uint8_t record[kPlacementSize];
+  EncodePlacement(FromWindowPlacement(placement), record);
+  RegSetValueExW(key, name, 0, REG_BINARY, record, sizeof record);
+}
+
+bool LoadSettings(int showCmd, WINDOWPLACEMENT& placement) {
+  HKEY key;
+  if (!OpenSettingsKey(false, key)) return false;
+  uint32_t storedShowCmd = 0;
+  const bool apply = ReadPlacement(key, L"WindowPlacement", static_cast<uint32_t>(showCmd), placement, storedShowCmd);
 
   // Any registry type is taken by its bytes; room for 4, so a longer value fails to read.
   for (int i = 0; i < kStoredValueCount; ++i) {
@@ -69,12 +88,8 @@ void SaveSettings(HWND window) {
   placement.length = sizeof placement;
   GetWindowPlacement(window, &placement);  // on failure the zeroed record is saved
 
-  wchar_t keyName[256];
-  if (!LoadRegistryKeyName(keyName)) return;
   HKEY key;
-  if (RegCreateKeyExW(HKEY_CURRENT_USER, keyName, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, &key,
-                      nullptr) != ERROR_SUCCESS)
-    return;
+  if (!OpenSettingsKey(true, key)) return;
   const DWORD autoDelete = Settings.AutoDelete;
   const DWORD columns = Settings.Columns;
   const DWORD highlightBestTimes = Settings.HighlightBestTimes;
@@ -82,12 +97,10 @@ void SaveSettings(HWND window) {
   const DWORD compareWith = Settings.CompareWith;
   const DWORD paceBar = Settings.PaceBar;
   const DWORD keepRaceTraces = Settings.KeepRaceTraces;
-  uint8_t record[kPlacementSize];
-  EncodePlacement(FromWindowPlacement(placement), record);
   // Each write is tried whatever the one before did.
   RegSetValueExW(key, L"AutoDelete", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&autoDelete), sizeof autoDelete);
   RegSetValueExW(key, L"Columns", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&columns), sizeof columns);
-  RegSetValueExW(key, L"WindowPlacement", 0, REG_BINARY, record, sizeof record);
+  WritePlacement(key, L"WindowPlacement", placement);
   RegSetValueExW(key, L"HighlightBestTimes", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&highlightBestTimes),
                  sizeof highlightBestTimes);
   RegSetValueExW(key, L"KeepRaceLog", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&keepRaceLog), sizeof keepRaceLog);
@@ -99,35 +112,19 @@ void SaveSettings(HWND window) {
 }
 
 bool LoadChartPlacement(WINDOWPLACEMENT& placement) {
-  wchar_t keyName[256];
-  if (!LoadRegistryKeyName(keyName)) return false;
   HKEY key;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, keyName, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-  bool apply = false;
-  uint8_t stored[kPlacementSize];
-  DWORD size = sizeof stored;
-  PlacementRecord record;
-  if (RegQueryValueExW(key, L"ChartPlacement", nullptr, nullptr, stored, &size) == ERROR_SUCCESS &&
-      AcceptStoredPlacement(stored, size, SW_SHOWNORMAL, VirtualScreen(), record)) {
-    ToWindowPlacement(record, placement);
-    // Maximized when it was left so; else as it was, never minimized.
-    const uint32_t shown = stored[8] | uint32_t(stored[9]) << 8 | uint32_t(stored[10]) << 16 | uint32_t(stored[11]) << 24;
-    placement.showCmd = shown == SW_SHOWMAXIMIZED ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
-    apply = true;
-  }
+  if (!OpenSettingsKey(false, key)) return false;
+  uint32_t storedShowCmd = 0;
+  const bool apply = ReadPlacement(key, L"ChartPlacement", SW_SHOWNORMAL, placement, storedShowCmd);
+  // Maximized when it was left so; else as it was, never minimized.
+  if (apply) placement.showCmd = storedShowCmd == SW_SHOWMAXIMIZED ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
   RegCloseKey(key);
   return apply;
 }
 
 void SaveChartPlacement(const WINDOWPLACEMENT& placement) {
-  wchar_t keyName[256];
-  if (!LoadRegistryKeyName(keyName)) return;
   HKEY key;
-  if (RegCreateKeyExW(HKEY_CURRENT_USER, keyName, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, &key,
-                      nullptr) != ERROR_SUCCESS)
-    return;
-  uint8_t record[kPlacementSize];
-  EncodePlacement(FromWindowPlacement(placement), record);
-  RegSetValueExW(key, L"ChartPlacement", 0, REG_BINARY, record, sizeof record);
+  if (!OpenSettingsKey(true, key)) return;
+  WritePlacement(key, L"ChartPlacement", placement);
   RegCloseKey(key);
 }

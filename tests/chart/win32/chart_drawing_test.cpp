@@ -25,7 +25,7 @@ class ChartDrawing : public ::testing::Test {
     picture.referenceName = reference.name;
     picture.colors = CurrentChartColors();
     picture.font = font = CreateChartFont(96);
-    ASSERT_TRUE(bitmap.Resize(kWidth, kHeight));
+    ASSERT_TRUE(bitmap.Fit(kWidth, kHeight));
   }
   void TearDown() override { DeleteObject(font); }
 
@@ -64,7 +64,7 @@ class ChartDrawing : public ::testing::Test {
   ChartData data;
   ChartPicture picture;
   HFONT font = nullptr;
-  ChartBitmap bitmap;
+  MemoryBitmap bitmap;
   ChartScratch scratch;
   ChartLayout layout;
 };

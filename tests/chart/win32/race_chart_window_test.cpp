@@ -314,6 +314,8 @@ TEST_F(RaceChartWindow, BadStoredPlacementGivesTheDefault) {
   }
 }
 
+// The race under way is taken in a few times a second while it drives on; the reference is
+// read again only when a new race begins (the race that ended may have become the best).
 TEST_F(RaceChartWindow, TheRaceUnderWayIsFollowedLive) {
   source.underWay = ConstantRace();
   source.underWay.name = u"Race under way";
@@ -322,22 +324,38 @@ TEST_F(RaceChartWindow, TheRaceUnderWayIsFollowedLive) {
   Open(-1);
   EXPECT_EQ(RaceChart.race.name, u"Race under way");
   const auto driven = [] { return RaceChart.data.race.x.empty() ? 0.0 : double(RaceChart.data.race.x.back()); };
+  // Handles messages, the chart's timer among them, until `done` or `ms` passed.
+  const auto pumpUntil = [](auto done, ULONGLONG ms = 3000) {
+    const ULONGLONG end = GetTickCount64() + ms;
+    MSG message;
+    while (!done() && GetTickCount64() < end) {
+      while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        DispatchMessageW(&message);
+        if (GetTickCount64() >= end) break;
+      }
+      Sleep(10);
+    }
+  };
   const double before = driven();
   EXPECT_NEAR(before, 200 / 3.6 * 9.99, 1);
-  source.underWay = ConstantRace();
+  const int referenceLoads = source.personalBestLoads;
+  source.underWay.samples = ConstantRace().samples;
   source.underWay.samples.resize(2000);
-  source.underWay.checkpointTimes.resize(1);
-  // The chart's timer takes the new samples in.
-  const ULONGLONG end = GetTickCount64() + 3000;
-  MSG message;
-  while (driven() <= before + 1 && GetTickCount64() < end) {
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-      DispatchMessageW(&message);
-      if (GetTickCount64() >= end) break;
-    }
-    Sleep(10);
-  }
+  source.underWay.checkpointTimes.resize(1, ConstantRace().checkpointTimes[0]);
+  pumpUntil([&] { return driven() > before + 1; });
   EXPECT_NEAR(driven(), 200 / 3.6 * 19.99, 1);
+  // Nothing new for four of its periods: the chart is neither laid out nor read again.
+  RaceChart.stale = false;
+  pumpUntil([] { return false; }, 4 * kLiveChartMs);
+  EXPECT_FALSE(RaceChart.stale);
+  EXPECT_EQ(source.personalBestLoads, referenceLoads);
+
+  // A new race: back to its start, and the personal best read again.
+  source.underWay.samples.resize(300);
+  source.underWay.checkpointTimes.clear();
+  pumpUntil([&] { return driven() < before; });
+  EXPECT_NEAR(driven(), 200 / 3.6 * 2.99, 1);
+  EXPECT_GT(source.personalBestLoads, referenceLoads);
 }
 
 }  // namespace

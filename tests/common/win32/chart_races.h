@@ -53,13 +53,17 @@ class TestChartSource : public ChartSource {
   ChartRace underWay;
   int personalBestRow = -1;
   int sessionBestRow = -1;
+  int personalBestLoads = 0;  // how often the personal best was read
 
   int RowCount() override { return int(rows.size()); }
   std::u16string RowName(int row) override { return rows[size_t(row)].name; }
   void LoadRow(int row, ChartRace& race) override {
     if (row >= 0 && row < RowCount()) race = rows[size_t(row)];
   }
-  void LoadPersonalBest(ChartRace& race) override { LoadNamed(personalBestRow, u"Personal Best", race); }
+  void LoadPersonalBest(ChartRace& race) override {
+    personalBestLoads += 1;
+    LoadNamed(personalBestRow, u"Personal Best", race);
+  }
   void LoadSessionBest(ChartRace& race) override { LoadNamed(sessionBestRow, u"Session Best", race); }
   void LoadRaceUnderWay(ChartRace& race) override { race = underWay; }
   bool LoadPlacement(WINDOWPLACEMENT& placement) override { return LoadChartPlacement(placement); }

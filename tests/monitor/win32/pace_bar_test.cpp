@@ -246,6 +246,25 @@ TEST_F(PaceBarInMainWindow, DrawnAtMostAtTheDisplaysRateAndNotWhileMinimized) {
   EXPECT_EQ(std::wstring(PaceBarView.Text(kGapText).text), Delta(gap));
 }
 
+// During a race only what a live gap changed goes onto the screen: its text, and the bar
+// between its old and new ends. After each gap the screen holds what drawing the bar whole
+// would show: no piece of an earlier bar or text is left behind.
+TEST_F(PaceBarInMainWindow, LiveGapsLeaveTheScreenAsAWholeDrawingWould) {
+  PaceReading racing = Against(300);
+  racing.raceUnderWay = true;
+  Show(racing);
+  for (int32_t gap : {2500, 40, -40, -3000, -2999, 0, 7, 61234}) {
+    SCOPED_TRACE(gap);
+    PaceBarView.ShowLiveGap(true, gap);
+    ASSERT_TRUE(DrawPaceBar());
+    EXPECT_EQ(std::wstring(PaceBarView.Text(kGapText).text), Delta(gap));
+    const std::vector<uint32_t> piecewise = PixelsOf(bar);
+    SendMessageW(bar, WM_SYSCOLORCHANGE, 0, 0);  // the whole bar drawn again
+    ASSERT_TRUE(DrawPaceBar());
+    EXPECT_TRUE(PixelsOf(bar) == piecewise);
+  }
+}
+
 // Its text, for its tooltip and for whoever asks for the window's text, is the pace read-out.
 TEST_F(PaceBarInMainWindow, ItsTextIsThePaceReadOut) {
   EXPECT_EQ(PaceBarWindowText(), L"No race to compare with yet");

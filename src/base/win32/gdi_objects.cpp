@@ -1,4 +1,4 @@
-#include "monitor/win32/gdi_objects.h"
+#include "base/win32/gdi_objects.h"
 
 bool MemoryBitmap::Fit(int width, int height) {
   if (width <= 0 || height <= 0) return false;
@@ -18,7 +18,7 @@ bool MemoryBitmap::Fit(int width, int height) {
     Release();
     return false;
   }
-  bits_ = static_cast<const uint32_t*>(bits);
+  bits_ = static_cast<uint32_t*>(bits);
   width_ = width;
   height_ = height;
   return true;
@@ -38,6 +38,12 @@ void MemoryBitmap::Release() {
   fontBefore_ = nullptr;
   bits_ = nullptr;
   width_ = height_ = 0;
+}
+
+uint32_t MemoryBitmap::Pixel(int x, int y) const {
+  if (!bits_ || x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
+  GdiFlush();
+  return bits_[size_t(y) * size_t(width_) + size_t(x)] & 0xFFFFFF;
 }
 
 void MemoryBitmap::SelectFont(HFONT font) {

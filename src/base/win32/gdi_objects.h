@@ -1,5 +1,5 @@
-// Owners of the GDI objects that the status bar's and the pace bar's frames draw with: each
-// frees its object when it goes, and none can be copied.
+// Owners of the GDI objects that the status bar's and the pace bar's frames and the race chart
+// draw with: each frees its object when it goes, and none can be copied.
 #pragma once
 #include <windows.h>
 
@@ -23,9 +23,13 @@ class MemoryBitmap {
   void SelectFont(HFONT font);
 
   HDC Dc() const { return dc_; }
+  // The pixels, row 0 first, as 0x00RRGGBB; GDI's drawing reaches them after GdiFlush.
   const uint32_t* Bits() const { return bits_; }
+  uint32_t* Bits() { return bits_; }
   int Width() const { return width_; }
   int Height() const { return height_; }
+  // The pixel at (x, y), GDI's drawing flushed first; 0 outside the bitmap.
+  uint32_t Pixel(int x, int y) const;
 
  private:
   HDC dc_ = nullptr;
@@ -33,7 +37,7 @@ class MemoryBitmap {
   HGDIOBJ bitmapBefore_ = nullptr;
   HFONT font_ = nullptr;
   HGDIOBJ fontBefore_ = nullptr;
-  const uint32_t* bits_ = nullptr;
+  uint32_t* bits_ = nullptr;
   int width_ = 0, height_ = 0;
 };
 
