@@ -170,6 +170,12 @@ std::wstring FindLinuxProcess(const char* commandLineText) {
   return found;
 }
 
+std::string Utf8(const std::wstring& text) {
+  std::string bytes(WideCharToMultiByte(CP_UTF8, 0, text.c_str(), int(text.size()), nullptr, 0, nullptr, nullptr), 0);
+  WideCharToMultiByte(CP_UTF8, 0, text.c_str(), int(text.size()), &bytes[0], int(bytes.size()), nullptr, nullptr);
+  return bytes;
+}
+
 std::wstring SpeedText(int kmh) {
   DWORD system = 0;
   GetLocaleInfoEx(nullptr, LOCALE_IMEASURE | LOCALE_RETURN_NUMBER, reinterpret_cast<LPWSTR>(&system), 2);

@@ -67,6 +67,9 @@ class Process {
 // One line of a pipe (without its line end); false once the pipe is closed and empty.
 bool ReadLine(HANDLE pipe, std::string& line);
 
+// UTF-16 text as UTF-8, for test messages and files the program writes in UTF-8.
+std::string Utf8(const std::wstring& text);
+
 // A speed cell or read-out as the program writes it: km/h, or mph where the user's
 // measurement system (which the tests share with the program) is U.S.
 std::wstring SpeedText(int kmh);

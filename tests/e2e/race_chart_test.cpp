@@ -25,12 +25,6 @@ namespace {
 constexpr COLORREF kRaceColour = RGB(0, 96, 208);
 constexpr COLORREF kReferenceColour = RGB(232, 112, 0);
 
-std::string Utf8(const std::wstring& text) {
-  std::string bytes(WideCharToMultiByte(CP_UTF8, 0, text.c_str(), int(text.size()), nullptr, 0, nullptr, nullptr), 0);
-  WideCharToMultiByte(CP_UTF8, 0, text.c_str(), int(text.size()), &bytes[0], int(bytes.size()), nullptr, nullptr);
-  return bytes;
-}
-
 bool StartsWith(const std::wstring& text, const std::wstring& start) { return text.compare(0, start.size(), start) == 0; }
 
 std::vector<std::wstring> Lines(const std::wstring& text) {
