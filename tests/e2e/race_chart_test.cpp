@@ -2,7 +2,7 @@
 // tools/scenarios/best-times.scn driven (four complete races on Quarry Loop, the second the
 // fastest, and a fifth still under way), then Race Chart on the third race's right-click menu.
 // What the chart window shows is read from outside: its pickers, its read-out with the cursor
-// at the finish, and both races' colours on the screen.
+// at the finish and just before it, and both races' colours on the screen.
 #include <windows.h>
 
 #include <gtest/gtest.h>
