@@ -10,7 +10,7 @@ if [ -z "${LAPSCOPE_SHOT_INNER:-}" ]; then
   bash scripts/setup.sh
   bash scripts/build.sh
   # The clicking helper is a screenshot tool, not part of Lapscope: it is built here only.
-  x86_64-w64-mingw32-g++ -std=c++17 -O1 -municode -static -DUNICODE -D_UNICODE -Itests/e2e \
+  x86_64-w64-mingw32-g++ -std=c++17 -O1 -municode -static -DUNICODE -D_UNICODE -Itests -Itests/e2e \
     scripts/click_header.cpp tests/e2e/e2e_support.cpp -lcomctl32 -o build/windows/click_header.exe
   export LAPSCOPE_SHOT_INNER=1
   exec xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" bash "$0" "$@"

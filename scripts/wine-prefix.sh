@@ -1,4 +1,4 @@
-# Sourced by scripts/demo.sh and scripts/screenshot-sorted.sh, on a display that is already
+# Sourced by scripts/demo.sh and the screenshot scripts, on a display that is already
 # set: one fresh Wine prefix for Lapscope and the player, so that they share the wineserver
 # and with it the shared memory. The prefix goes when the script ends.
 prefix=$(mktemp -d /tmp/lapscope-demo.XXXXXX)
@@ -15,19 +15,23 @@ echo "preparing a fresh Wine prefix (about 10 s the first time)..."
 wineboot -i >/dev/null 2>&1
 
 # Stores a window placement for Lapscope, as it saves one at exit, so that its next start
-# restores that normal rectangle: seed_window_placement LEFT TOP RIGHT BOTTOM.
-seed_window_placement() {
-  local hex
+# restores that normal rectangle: seed_window_placement LEFT TOP RIGHT BOTTOM for the main
+# window, seed_chart_placement the same for the race chart's.
+seed_placement() {  # VALUE LEFT TOP RIGHT BOTTOM
+  local value=$1 hex
+  shift
   hex=$(python3 -c 'import struct, sys; r = [int(v) for v in sys.argv[1:]]
 print(struct.pack("<3I8i", 44, 0, 1, -1, -1, -1, -1, *r).hex())' "$@")
-  wine reg add 'HKCU\Software\Quorvel\Lapscope' /v WindowPlacement /t REG_BINARY /d "$hex" /f \
+  wine reg add 'HKCU\Software\Quorvel\Lapscope' /v "$value" /t REG_BINARY /d "$hex" /f \
     >/dev/null 2> >(quiet_wine)
 }
+seed_window_placement() { seed_placement WindowPlacement "$@"; }
+seed_chart_placement() { seed_placement ChartPlacement "$@"; }
 
-# The X window that shows Lapscope's main window (client area and menu bar; with no window
-# manager nobody draws a frame around it).
-lapscope_xwindow() {
-  xwininfo -root -tree | awk '/"Lapscope": \("lapscope.exe"/ { print $1; exit }'
+# The X window that shows a window of Lapscope's by its caption, the main window's by default
+# (client area and menu bar; with no window manager nobody draws a frame around it).
+lapscope_xwindow() {  # [CAPTION]
+  xwininfo -root -tree | awk -v shown="\"${1:-Lapscope}\": (\"lapscope.exe\"" 'index($0, shown) { print $1; exit }'
 }
 
 # Waits until FILE holds COUNT lines that contain TEXT, or SECONDS have passed (exit code 1).
@@ -60,14 +64,19 @@ drive_races() {  # TEXT PLAYER-ARGUMENTS...
   sleep 1
 }
 
-# Photographs Lapscope's window into SHOT (a path from the project's folder or absolute), then
-# ends Lapscope and the player.
-photograph_lapscope() {  # SHOT
-  local shot=$1 window
+# Photographs the window of Lapscope's with this caption into SHOT (a path from the project's
+# folder or absolute).
+photograph_window() {  # CAPTION SHOT
+  local shot=$2 window
   case "$shot" in /*) ;; *) shot="$(pwd)/$shot" ;; esac
   mkdir -p "$(dirname "$shot")"
-  window=$(lapscope_xwindow)
+  window=$(lapscope_xwindow "$1")
   import -window "${window:-root}" "$shot"
   echo "screenshot: $shot"
+}
+
+# Photographs Lapscope's main window into SHOT, then ends Lapscope and the player.
+photograph_lapscope() {  # SHOT
+  photograph_window Lapscope "$1"
   kill "$player" "$lapscope" 2>/dev/null || true
 }

@@ -170,6 +170,12 @@ std::wstring FindLinuxProcess(const char* commandLineText) {
   return found;
 }
 
+std::string Utf8(const std::wstring& text) {
+  std::string bytes(WideCharToMultiByte(CP_UTF8, 0, text.c_str(), int(text.size()), nullptr, 0, nullptr, nullptr), 0);
+  WideCharToMultiByte(CP_UTF8, 0, text.c_str(), int(text.size()), &bytes[0], int(bytes.size()), nullptr, nullptr);
+  return bytes;
+}
+
 std::wstring SpeedText(int kmh) {
   DWORD system = 0;
   GetLocaleInfoEx(nullptr, LOCALE_IMEASURE | LOCALE_RETURN_NUMBER, reinterpret_cast<LPWSTR>(&system), 2);
@@ -276,12 +282,12 @@ LapscopeWindow FindControls(HWND main) {
   return w;
 }
 
-std::wstring PaceBarText(HWND paceBar) {
+std::wstring WindowText(HWND window) {
   // The system carries WM_GETTEXT's buffer between the processes.
   wchar_t text[512] = L"";
   DWORD_PTR length = 0;
-  if (!paceBar || !SendMessageTimeoutW(paceBar, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG,
-                                       2000, &length))
+  if (!window || !SendMessageTimeoutW(window, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG,
+                                      2000, &length))
     return L"";
   return text;
 }
@@ -546,6 +552,19 @@ void ClickAt(HWND window, int x, int y, bool right) {
   clicks[1].mi.dwFlags = right ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP;
   SendInput(2, clicks, sizeof(INPUT));
   Sleep(150);
+}
+
+void MoveMouseTo(HWND window, int x, int y) {
+  POINT at{x, y};
+  ClientToScreen(window, &at);
+  // Absolute input counts 0 to 65535 across the primary screen.
+  const int width = std::max(2, GetSystemMetrics(SM_CXSCREEN)), height = std::max(2, GetSystemMetrics(SM_CYSCREEN));
+  INPUT move{};
+  move.type = INPUT_MOUSE;
+  move.mi.dx = MulDiv(at.x, 65535, width - 1);
+  move.mi.dy = MulDiv(at.y, 65535, height - 1);
+  move.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  SendInput(1, &move, sizeof(INPUT));
 }
 
 namespace {

@@ -67,6 +67,9 @@ class Process {
 // One line of a pipe (without its line end); false once the pipe is closed and empty.
 bool ReadLine(HANDLE pipe, std::string& line);
 
+// UTF-16 text as UTF-8, for test messages and files the program writes in UTF-8.
+std::string Utf8(const std::wstring& text);
+
 // A speed cell or read-out as the program writes it: km/h, or mph where the user's
 // measurement system (which the tests share with the program) is U.S.
 std::wstring SpeedText(int kmh);
@@ -106,8 +109,10 @@ struct LapscopeWindow {
 };
 LapscopeWindow FindControls(HWND main);
 
-// The pace bar's text, the pace read-out, as it answers WM_GETTEXT; empty when it does not answer.
-std::wstring PaceBarText(HWND paceBar);
+// A window's text as it answers WM_GETTEXT (a static control's, the pace bar's pace read-out);
+// empty when it does not answer.
+std::wstring WindowText(HWND window);
+inline std::wstring PaceBarText(HWND paceBar) { return WindowText(paceBar); }
 
 // Closes a main window as its close box does.
 void CloseWindowFromOutside(HWND main);
@@ -169,6 +174,8 @@ void PressKey(WORD virtualKey, bool ctrl = false, bool shift = false, bool alt =
 void TypeText(const std::wstring& text);
 // A left or right click at a point in a window's client coordinates.
 void ClickAt(HWND window, int x, int y, bool right = false);
+// The mouse moved to a point in a window's client coordinates, as a hand moves it.
+void MoveMouseTo(HWND window, int x, int y);
 
 // A visible top-level window of the process with this window class (e.g. L"#32770" for a dialog,
 // L"#32768" for a pop-up menu) and, when given, this caption; null when none shows within the time.

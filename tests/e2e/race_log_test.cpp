@@ -62,12 +62,6 @@ bool ReadCsv(const std::string& bytes, std::vector<std::vector<std::string>>& re
   return record.empty() && field.empty();
 }
 
-std::string Utf8(const std::wstring& text) {
-  std::string bytes(WideCharToMultiByte(CP_UTF8, 0, text.c_str(), int(text.size()), nullptr, 0, nullptr, nullptr), 0);
-  WideCharToMultiByte(CP_UTF8, 0, text.c_str(), int(text.size()), &bytes[0], int(bytes.size()), nullptr, nullptr);
-  return bytes;
-}
-
 std::wstring LogFolder() {
   wchar_t appData[MAX_PATH] = L"";
   SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, appData);

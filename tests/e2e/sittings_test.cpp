@@ -26,11 +26,6 @@ using namespace e2e;
 
 namespace {
 
-std::string Utf8(const std::wstring& text) {
-  std::string bytes(WideCharToMultiByte(CP_UTF8, 0, text.c_str(), int(text.size()), nullptr, 0, nullptr, nullptr), 0);
-  WideCharToMultiByte(CP_UTF8, 0, text.c_str(), int(text.size()), &bytes[0], int(bytes.size()), nullptr, nullptr);
-  return bytes;
-}
 std::wstring Wide(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
 
 // Lapscope's folder in this prefix: races.sqlite and the race log's Races\ folder.
