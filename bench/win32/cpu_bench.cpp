@@ -321,8 +321,6 @@ struct LapscopeRun {
 };
 const LapscopeRun kLapscopeRuns[] = {
     {"Lapscope", {}},  // as it starts by default: the pace bar shown, race traces kept
-    {"Lapscope, traces off", {{L"KeepRaceTraces", 0}}},
-    {"Lapscope, bar off", {{L"PaceBar", 0}}},
     {"Lapscope, bar and traces off", {{L"PaceBar", 0}, {L"KeepRaceTraces", 0}}},
 };
 

@@ -201,14 +201,15 @@ void DrawChart(MemoryBitmap& bitmap, const ChartPicture& picture, ChartScratch& 
       for (double tick : scratch.ticks) {
         const int y = ValueRow(layout, p, data.low[p], data.high[p], tick);
         HorizontalLine(dc, layout.left, layout.right, y);
-        Text(dc, layout.left - gapBetween, y - textHeight / 2, TA_RIGHT | TA_TOP, PaneTickLabel(data, pane, tick),
-             colors.text);
+        // Centred on its line, but kept within the pane: the labels at a pane's top and bottom
+        // never run into those of the next.
+        const int labelTop = std::max(top, std::min(y - textHeight / 2, bottom - textHeight));
+        Text(dc, layout.left - gapBetween, labelTop, TA_RIGHT | TA_TOP, PaneTickLabel(data, pane, tick), colors.text);
       }
-      // The pane's frame and title.
+      // The pane's frame.
       MoveToEx(dc, layout.left, top, nullptr);
       LineTo(dc, layout.left, bottom - 1);
       LineTo(dc, layout.right - 1, bottom - 1);
-      Text(dc, layout.left + gapBetween, top, TA_LEFT | TA_TOP, std::u16string(PaneTitle(pane)), colors.text);
     }
 
     // A line through every pane and a label above at each checkpoint.
@@ -246,6 +247,16 @@ void DrawChart(MemoryBitmap& bitmap, const ChartPicture& picture, ChartScratch& 
                    scratch);
       }
     }
+
+    // The panes' titles over the series, on the background, so that no line crosses them.
+    SetBkMode(dc, OPAQUE);
+    SetBkColor(dc, colors.background);
+    for (int p = 0; p < kPaneCount; ++p) {
+      if (layout.paneBottom[p] - layout.paneTop[p] < textHeight) continue;
+      Text(dc, layout.left + gapBetween, layout.paneTop[p], TA_LEFT | TA_TOP, std::u16string(PaneTitle(ChartPane(p))),
+           colors.text);
+    }
+    SetBkMode(dc, TRANSPARENT);
 
   }
 

@@ -15,10 +15,11 @@ PaceBar PaceBarView;
 namespace {
 
 constexpr wchar_t kClassName[] = L"LapscopePaceBar";
-constexpr UINT_PTR kFrameTimer = 1;
-// A screen shows a new picture every 16 ms or so: while changes come, the bar is drawn no
-// more often.
-constexpr UINT kFramePeriodMs = 16;
+// While changes come, the bar is drawn every 50 ms at most: twenty pictures a second move
+// the bar smoothly enough for a glance and leave the gap's digits readable, where the
+// screen's sixty cost the program about half as much again under Wine (every picture is a
+// round trip to the X server) and blur the digits anyway.
+constexpr UINT kFramePeriodMs = 50;
 
 // The widest texts the places are made for: a gap under ten minutes, a time under an hour. A
 // longer gap is drawn in the smaller font.
@@ -85,7 +86,9 @@ bool Minimized(HWND window) {
 HWND PaceBar::Create(HWND parent, HINSTANCE instance, int id, int dpi, bool visible) {
   WNDCLASSEXW windowClass{};
   windowClass.cbSize = sizeof windowClass;
-  windowClass.style = CS_HREDRAW | CS_VREDRAW;
+  // A device context of its own: a frame takes it without the round trips of the shared
+  // cache's (the visible region asked again, the attributes reset).
+  windowClass.style = CS_HREDRAW | CS_VREDRAW | CS_OWNDC;
   windowClass.lpfnWndProc = WindowProc;
   windowClass.hInstance = instance;
   windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
@@ -172,16 +175,23 @@ void PaceBar::Changed(bool all) {
   if (all) allStale_ = true;
   framePending_ = true;
   if (timerOn_ || !Seen()) return;
-  timerOn_ = SetTimer(window_, kFrameTimer, kFramePeriodMs, nullptr) != 0;
+  // The timer calls FrameTimerProc directly: as a WM_TIMER for the window it would pass
+  // through the tooltip's subclass, which under Wine asks the wineserver for its window
+  // property on every message. Its id is the bar it draws.
+  timerOn_ = SetTimer(window_, FrameTimerId(), kFramePeriodMs, FrameTimerProc) != 0;
   // Without a timer the change is drawn with the next paint rather than left behind.
   if (!timerOn_) InvalidateRect(window_, nullptr, FALSE);
 }
+
+UINT_PTR PaceBar::FrameTimerId() { return reinterpret_cast<UINT_PTR>(this); }
+
+void CALLBACK PaceBar::FrameTimerProc(HWND, UINT, UINT_PTR id, DWORD) { reinterpret_cast<PaceBar*>(id)->FrameDue(); }
 
 // Draws what changed since the last frame and copies it onto the screen; the timer stops once
 // nothing did.
 void PaceBar::FrameDue() {
   if (!framePending_ || !Seen()) {
-    KillTimer(window_, kFrameTimer);
+    KillTimer(window_, FrameTimerId());
     timerOn_ = false;
     return;
   }
@@ -223,12 +233,11 @@ int PaceBar::Render(RECT changed[2]) {
   return count;
 }
 
-// Copies pieces of the back bitmap onto the screen at once, without a paint. The device
-// context keeps its attributes when released: under Wine, resetting them selects the default
-// font, which reads the X resource files again.
+// Copies pieces of the back bitmap onto the screen at once, without a paint, through the
+// window's own device context.
 void PaceBar::ShowOnScreen(const RECT* pieces, int count) {
   if (count <= 0 || !back_.Dc()) return;
-  HDC screen = GetDCEx(window_, nullptr, DCX_CACHE | DCX_NORESETATTRS);
+  HDC screen = GetDC(window_);
   if (!screen) {
     for (int i = 0; i < count; ++i) InvalidateRect(window_, &pieces[i], FALSE);
     return;
@@ -441,9 +450,6 @@ LRESULT PaceBar::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_ERASEBKGND:
       return 1;  // the paint covers every pixel
-    case WM_TIMER:
-      if (wParam == kFrameTimer) FrameDue();
-      return 0;
     case WM_SETFONT:
       SetFont(reinterpret_cast<HFONT>(wParam));
       return 0;

@@ -6,7 +6,7 @@
 // (FormatPace).
 //
 // Live gaps come with every processed update, about a hundred a second, more than any screen
-// shows: the bar keeps the latest and draws with a frame timer of its own, at most every 16 ms
+// shows: the bar keeps the latest and draws with a frame timer of its own, at most every 50 ms
 // while changes come and not at all while the window is minimized or the bar hidden. It draws
 // into a memory bitmap and copies onto the screen only the pixels that changed: during a race
 // the gap's text when it reads otherwise, and the stretch of the bar between its old and new
@@ -77,6 +77,8 @@ class PaceBar : public PaceSink {
     int32_t length = 0;
   };
   bool Seen() const;
+  UINT_PTR FrameTimerId();
+  static void CALLBACK FrameTimerProc(HWND window, UINT message, UINT_PTR id, DWORD time);
   void Changed(bool all);
   void FrameDue();
   int Render(RECT changed[2]);

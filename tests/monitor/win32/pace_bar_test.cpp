@@ -209,7 +209,7 @@ TEST_F(PaceBarInMainWindow, ReadableWholeAt640PixelsAndScaledWithTheDensity) {
   }
 }
 
-// Live gaps come far faster than any screen shows: the bar draws at most one frame per 16 ms,
+// Live gaps come far faster than any screen shows: the bar draws at most one frame per 50 ms,
 // and none while the window is minimized; restored, it shows the latest gap.
 TEST_F(PaceBarInMainWindow, DrawnAtMostAtTheDisplaysRateAndNotWhileMinimized) {
   PaceReading racing = Against(-100);
@@ -228,7 +228,7 @@ TEST_F(PaceBarInMainWindow, DrawnAtMostAtTheDisplaysRateAndNotWhileMinimized) {
   ASSERT_TRUE(DrawPaceBar());
   const unsigned frames = PaceBarView.FrameCount() - before;
   EXPECT_GE(frames, 3u);
-  EXPECT_LE(frames, elapsed / 16 + 2) << "over " << elapsed << " ms";
+  EXPECT_LE(frames, elapsed / 50 + 2) << "over " << elapsed << " ms";
   EXPECT_EQ(std::wstring(PaceBarView.Text(kGapText).text), Delta(gap));
 
   ShowWindow(window, SW_MINIMIZE);
