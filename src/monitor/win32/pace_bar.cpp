@@ -15,11 +15,10 @@ PaceBar PaceBarView;
 namespace {
 
 constexpr wchar_t kClassName[] = L"LapscopePaceBar";
-// While changes come, the bar is drawn every 50 ms at most: twenty pictures a second move
-// the bar smoothly enough for a glance and leave the gap's digits readable, where the
-// screen's sixty cost the program about half as much again under Wine (every picture is a
-// round trip to the X server) and blur the digits anyway.
-constexpr UINT kFramePeriodMs = 50;
+// During a race a live gap is drawn every 50 ms at most: twenty pictures a second move the
+// bar smoothly enough for a glance and leave the gap's digits readable, where the screen's
+// sixty would blur them.
+constexpr ULONGLONG kLiveFramePeriodMs = 50;
 
 // The widest texts the places are made for: a gap under ten minutes, a time under an hour. A
 // longer gap is drawn in the smaller font.
@@ -169,34 +168,27 @@ bool PaceBar::Seen() const {
   return window_ && (GetWindowLongPtrW(window_, GWL_STYLE) & WS_VISIBLE) && !Minimized(window_);
 }
 
-// Keeps the change for the next frame, and starts the frame timer unless it runs. Nothing is
-// drawn while the bar cannot be seen: showing or restoring it paints it whole.
+// Keeps the change for the next frame pass of the polling loop.
 void PaceBar::Changed(bool all) {
   if (all) allStale_ = true;
   framePending_ = true;
-  if (timerOn_ || !Seen()) return;
-  // The timer calls FrameTimerProc directly: as a WM_TIMER for the window it would pass
-  // through the tooltip's subclass, which under Wine asks the wineserver for its window
-  // property on every message. Its id is the bar it draws.
-  timerOn_ = SetTimer(window_, FrameTimerId(), kFramePeriodMs, FrameTimerProc) != 0;
-  // Without a timer the change is drawn with the next paint rather than left behind.
-  if (!timerOn_) InvalidateRect(window_, nullptr, FALSE);
 }
 
-UINT_PTR PaceBar::FrameTimerId() { return reinterpret_cast<UINT_PTR>(this); }
-
-void CALLBACK PaceBar::FrameTimerProc(HWND, UINT, UINT_PTR id, DWORD) { reinterpret_cast<PaceBar*>(id)->FrameDue(); }
-
-// Draws what changed since the last frame and copies it onto the screen; the timer stops once
-// nothing did.
-void PaceBar::FrameDue() {
-  if (!framePending_ || !Seen()) {
-    KillTimer(window_, FrameTimerId());
-    timerOn_ = false;
-    return;
+// Draws what changed since the last frame and copies it onto the screen. Nothing is drawn
+// while the bar cannot be seen (showing or restoring it paints it), and a live gap waits until
+// 50 ms have passed since the last frame; other changes are drawn at once.
+bool PaceBar::DrawChanges(ULONGLONG now) {
+  if (!framePending_) return false;
+  if (!Seen()) {
+    framePending_ = false;
+    return false;
   }
+  if (!allStale_ && now - lastFrameTime_ < kLiveFramePeriodMs) return false;
+  lastFrameTime_ = now;
   RECT changed[2];
-  ShowOnScreen(changed, Render(changed));
+  const int count = Render(changed);
+  ShowOnScreen(changed, count);
+  return count > 0;
 }
 
 // Brings the back bitmap up to date: whole when its size, font, colours or reading changed,
@@ -490,7 +482,6 @@ LRESULT PaceBar::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       HWND window = window_;
       window_ = nullptr;
       tooltip_ = nullptr;
-      timerOn_ = false;
       back_.Release();
       allStale_ = true;
       SetWindowLongPtrW(window, GWLP_USERDATA, 0);

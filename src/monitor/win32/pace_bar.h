@@ -6,8 +6,9 @@
 // (FormatPace).
 //
 // Live gaps come with every processed update, about a hundred a second, more than any screen
-// shows: the bar keeps the latest and draws with a frame timer of its own, at most every 50 ms
-// while changes come and not at all while the window is minimized or the bar hidden. It draws
+// shows: the bar keeps the latest and draws it in the polling loop's frame passes
+// (live_frames.h), at most every 50 ms while changes come and not at all while the window is
+// minimized or the bar hidden. It draws
 // into a memory bitmap and copies onto the screen only the pixels that changed: during a race
 // the gap's text when it reads otherwise, and the stretch of the bar between its old and new
 // ends. A frame in which neither changed copies nothing. Its colours are the system's; under
@@ -64,6 +65,9 @@ class PaceBar : public PaceSink {
   const PaceBarText& Text(PaceBarTextSlot slot) const { return texts_[slot]; }
   RECT Well() const { return well_; }  // the bar's well; its centre column is the zero
   unsigned FrameCount() const { return frames_; }
+  // Draws what changed, now or, for a live gap, once 50 ms have passed since the last frame
+  // (`now` is GetTickCount64's); returns whether it put anything on the screen.
+  bool DrawChanges(ULONGLONG now);
   // Whether a change waits for its frame.
   bool ChangesPending() const { return framePending_; }
 
@@ -77,10 +81,7 @@ class PaceBar : public PaceSink {
     int32_t length = 0;
   };
   bool Seen() const;
-  UINT_PTR FrameTimerId();
-  static void CALLBACK FrameTimerProc(HWND window, UINT message, UINT_PTR id, DWORD time);
   void Changed(bool all);
-  void FrameDue();
   int Render(RECT changed[2]);
   void ShowOnScreen(const RECT* pieces, int count);
   void Paint();
@@ -111,7 +112,7 @@ class PaceBar : public PaceSink {
   bool allStale_ = true;        // the back bitmap must be drawn whole (size, font, colours, reading)
   GapPicture drawn_;            // the gap as the back bitmap shows it
   bool framePending_ = false;   // a change waits for the next frame
-  bool timerOn_ = false;
+  ULONGLONG lastFrameTime_ = 0;
   unsigned frames_ = 0;
 
   // Where things go, for the size of the back bitmap.

@@ -119,19 +119,25 @@ void ShowFrame(StatusBarState& s, const FrameContent& content) {
   }
 }
 
+// Whether the window that holds the status bar is minimized. Nothing of it is seen then, and
+// restoring it repaints all of it, each control drawing its latest values (flushed before its
+// paint). Its style is asked: GetAncestor would ask the wineserver for the parents.
+bool Minimized(HWND statusBar) {
+  HWND window = statusBar;
+  while (window && (GetWindowLongPtrW(window, GWL_STYLE) & WS_CHILD)) window = GetParent(window);
+  return window && (GetWindowLongPtrW(window, GWL_STYLE) & WS_MINIMIZE);
+}
+
 }  // namespace
 
-void DrawFrame(StatusBarState& s) {
+bool DrawFrame(StatusBarState& s) {
   FollowControls(s);
   const FrameContent content = TakeInvalid(s);
   HWND bar = s.controls[kBarControl];
-  if ((!content.anyPart && !content.anyGauge) || Minimized(bar)) {
-    // A frame period without changes, or minimized: the timer rests until the next change.
-    StopFrameTimer(s);
-    return;
-  }
+  // Minimized, the changes are dropped: the values stay pending for the controls' own paint.
+  if ((!content.anyPart && !content.anyGauge) || Minimized(bar)) return false;
   ++s.frames;
-  if (!bar) return;
+  if (!bar) return true;
   RECT client{};
   GetClientRect(bar, &client);
   if (!s.back.Fit(client.right, client.bottom)) {
@@ -140,9 +146,10 @@ void DrawFrame(StatusBarState& s) {
     HWND trackbar = s.controls[kSteeringControl];
     if (content.gauges[GaugeIndex(Gauge::Steering)] && trackbar)
       RedrawWindow(trackbar, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-    return;
+    return true;
   }
   ShowFrame(s, content);
+  return true;
 }
 
 // Where the parts and the gauges are, asked again in each new generation (a status bar or

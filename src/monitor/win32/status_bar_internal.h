@@ -13,8 +13,8 @@
 // its visibility). So while racing the sink draws the read-outs itself and the controls get
 // their values only when somebody else asks:
 //
-// - Each change is kept here and invalidates its part or gauge. A frame timer, armed by the
-//   first change and firing every 16 ms while changes come, draws the invalid parts and
+// - Each change is kept here and invalidates its part or gauge. The polling loop's frame pass
+//   (live_frames.h), at most every 16 ms while changes come, draws the invalid parts and
 //   gauges into a memory bitmap the size of the status bar, and exactly those pixels go onto
 //   the screen in one copy. A write that changes nothing (the same text, the same position)
 //   is dropped.
@@ -43,7 +43,6 @@
 //   each part's and gauge's state, and the flush of pending values to the controls.
 // - status_bar_subclass.cpp: the subclass in front of each bound control, and the one
 //   classification of the messages others send them.
-// - status_bar_pacing.cpp: the frame timer and the minimized check.
 // - status_bar_frame.cpp: the frame's composition into the memory bitmap `back` and onto the
 //   screen, and the layout cache.
 // - status_bar_texts.cpp: the part-text painter and its calibration (`texts`).
@@ -136,7 +135,6 @@ struct StatusBarState {
   int sending = 0;                    // above 0 while the sink sends a control a message
   unsigned generation = 1;            // counts the messages that may change how a control draws
   unsigned frames = 0;
-  HWND timerOn = nullptr;             // the status bar whose frame timer runs, if any
   MemoryBitmap back;                  // the status bar's pixels as the frames drew them
   Layout layout;
   PartTextPainter texts;
@@ -192,13 +190,8 @@ MessageKind ClassifyMessage(int control, UINT message);
 bool Subclass(StatusBarState& s, HWND window, int control);
 void RemoveSubclass(HWND window);
 
-// status_bar_pacing.cpp
-void InvalidateForFrame(StatusBarState& s, bool& invalid);
-void StopFrameTimer(StatusBarState& s);
-bool Minimized(HWND statusBar);
-
 // status_bar_frame.cpp
-void DrawFrame(StatusBarState& s);
+bool DrawFrame(StatusBarState& s);  // whether it drew
 const Layout& CurrentLayout(StatusBarState& s);
 
 // status_bar_texts.cpp

@@ -16,9 +16,7 @@ StatusBarSink StatusBarView;
 StatusBarSink::StatusBarSink() : state_(new StatusBarState) { state_->sink = this; }
 
 StatusBarSink::~StatusBarSink() {
-  StatusBarState& s = *state_;
-  StopFrameTimer(s);
-  for (HWND control : s.controls) {
+  for (HWND control : state_->controls) {
     if (control && IsWindow(control)) RemoveSubclass(control);
   }
 }
@@ -46,7 +44,7 @@ bool StatusBarSink::ValuesPending() const { return AnyPending(*state_); }
 
 unsigned StatusBarSink::FrameCount() const { return state_->frames; }
 
-void StatusBarSink::DrawChanges() { DrawFrame(*state_); }
+bool StatusBarSink::DrawChanges() { return DrawFrame(*state_); }
 
 namespace {
 
@@ -88,7 +86,7 @@ void StatusBarSink::SetPartTexts(int part, const char16_t* tip, const char16_t* 
   std::wcsncpy(p.text, wideText, 255);
   p.text[255] = 0;
   p.pending = true;
-  InvalidateForFrame(s, p.invalid);
+  p.invalid = true;
 }
 
 bool StatusBarSink::HasGauge(Gauge gauge) { return GaugeWindow(gauge) != nullptr; }
@@ -109,7 +107,7 @@ void StatusBarSink::SetSteering(int selStart, int selEnd, int position) {
   // As asked, even where the trackbar clamped a value: the next write of the same values
   // would leave it as it is.
   g.value = wanted;
-  InvalidateForFrame(s, g.invalid);
+  g.invalid = true;
 }
 
 void StatusBarSink::ClearSteering() {
@@ -121,7 +119,7 @@ void StatusBarSink::ClearSteering() {
   SendMessageW(steering, TBM_SETPOS, FALSE, 0);
   GaugeState& g = s.gauges[GaugeIndex(Gauge::Steering)];
   g.known = false;
-  InvalidateForFrame(s, g.invalid);
+  g.invalid = true;
 }
 
 // A progress bar draws itself whenever its position changes: the position is pending.
@@ -135,7 +133,7 @@ void StatusBarSink::SetProgress(Gauge gauge, int position) {
   if (g.pending ? g.value.position == position : SendMessageW(bar, PBM_GETPOS, 0, 0) == position) return;
   g.value.position = position;
   g.pending = true;
-  InvalidateForFrame(s, g.invalid);
+  g.invalid = true;
 }
 
 // What the trackbar holds, read back unless the sink knows it already.
@@ -159,7 +157,6 @@ void FollowControls(StatusBarState& s) {
   if (std::equal(wanted, wanted + kControlCount, s.controls)) return;
   Sending own(s);
   if (s.controls[kBarControl] != wanted[kBarControl]) {
-    StopFrameTimer(s);  // fails, harmlessly, when its window is gone
     for (PartState& part : s.parts) part.invalid = part.pending = part.tipKnown = false;
   }
   for (int i = 0; i < kControlCount; ++i) {

@@ -29,9 +29,9 @@ class StatusBarSink : public StatusSink {
   void ClearSteering() override;
   void SetProgress(Gauge gauge, int position) override;
 
-  // Draws what changed since the last frame, now (the frame timer calls it). Nothing when
-  // no change is pending.
-  void DrawChanges();
+  // Draws what changed since the last frame, now (the polling loop's frame pass calls it).
+  // Nothing when no change is pending or the window is minimized; returns whether it drew.
+  bool DrawChanges();
   // Whether a change waits for its frame.
   bool ChangesPending() const;
   // Whether a control does not hold the latest value written to it yet (it gets it before

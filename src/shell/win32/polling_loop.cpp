@@ -5,6 +5,7 @@
 #include "chart/win32/race_chart_window.h"
 
 #include "monitor/monitor.h"
+#include "monitor/win32/live_frames.h"
 #include "resource.h"
 #include "shell/settings.h"
 #include "shell/win32/main_window.h"
@@ -75,6 +76,7 @@ int PollingLoop() {
       DispatchLoopMessage(accelerators, message);
     }
     PollTelemetry(link, pair);
+    DrawDueFrames();
     Sleep(Settings.SuspendPeriod);
   }
 }

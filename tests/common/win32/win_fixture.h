@@ -11,6 +11,7 @@
 #include "base/settings_values.h"
 #include "monitor/monitor.h"
 #include "monitor/race_stats.h"
+#include "monitor/win32/live_frames.h"
 #include "monitor/win32/pace_bar.h"
 #include "monitor/win32/status_bar_sink.h"
 #include "shell/win32/app.h"
@@ -86,21 +87,28 @@ inline int DrainMessages() {
   return quitCode;
 }
 
-// Lets the status display's frame come: handles messages until no read-out waits to be drawn.
+// One turn of the program's polling loop without its poll: handles the waiting messages, then
+// draws the read-outs' frames that are due. False when a quit message came (it is posted again).
+inline bool RunLoopTurn() {
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    if (message.message == WM_QUIT) {
+      PostQuitMessage(int(message.wParam));
+      return false;
+    }
+    DispatchMessageW(&message);
+  }
+  DrawDueFrames();
+  return true;
+}
+
+// Lets the status display's frame come: turns the loop until no read-out waits to be drawn.
 // False when that takes longer than any frame may.
 inline bool DrawStatusFrame(DWORD timeoutMs = 2000) {
   const ULONGLONG end = GetTickCount64() + timeoutMs;
-  MSG message;
   while (StatusBarView.ChangesPending()) {
-    if (GetTickCount64() > end) return false;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-      if (message.message == WM_QUIT) {
-        PostQuitMessage(int(message.wParam));
-        return false;
-      }
-      DispatchMessageW(&message);
-    }
-    Sleep(1);
+    if (GetTickCount64() > end || !RunLoopTurn()) return false;
+    if (StatusBarView.ChangesPending()) Sleep(1);
   }
   return true;
 }

@@ -48,18 +48,13 @@ class PaceBarInMainWindow : public RaceWindowTest {
     ASSERT_TRUE(DrawPaceBar());
   }
 
-  // Handles messages until the bar drew every change and the screen has it; false when that
+  // Turns the loop until the bar drew every change and the screen has it; false when that
   // takes longer than any frame may.
   static bool DrawPaceBar() {
     const ULONGLONG end = GetTickCount64() + 2000;
-    MSG message;
     do {
-      while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        if (GetTickCount64() > end) return false;
-        DispatchMessageW(&message);
-      }
-      if (GetTickCount64() > end) return false;
-      Sleep(1);
+      if (!RunLoopTurn() || GetTickCount64() > end) return false;
+      if (PaceBarView.ChangesPending()) Sleep(1);
     } while (PaceBarView.ChangesPending());
     PumpPaints();
     return true;
@@ -217,11 +212,10 @@ TEST_F(PaceBarInMainWindow, DrawnAtMostAtTheDisplaysRateAndNotWhileMinimized) {
   Show(racing);
   const unsigned before = PaceBarView.FrameCount();
   const ULONGLONG start = GetTickCount64();
-  MSG message;
   int32_t gap = -100;
   while (GetTickCount64() - start < 300) {
     PaceBarView.ShowLiveGap(true, --gap);
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+    RunLoopTurn();
     Sleep(1);
   }
   const ULONGLONG elapsed = GetTickCount64() - start;
@@ -236,7 +230,7 @@ TEST_F(PaceBarInMainWindow, DrawnAtMostAtTheDisplaysRateAndNotWhileMinimized) {
   const unsigned minimized = PaceBarView.FrameCount();
   for (int i = 0; i < 50; ++i) {
     PaceBarView.ShowLiveGap(true, gap -= 7);
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+    RunLoopTurn();
     Sleep(2);
   }
   EXPECT_EQ(PaceBarView.FrameCount(), minimized) << "nothing drawn while minimized";

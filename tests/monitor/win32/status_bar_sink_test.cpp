@@ -27,12 +27,11 @@ LRESULT CALLBACK CountPaints(HWND window, UINT message, WPARAM wParam, LPARAM lP
   return DefSubclassProc(window, message, wParam, lParam);
 }
 
-// Handles messages for a while, whatever comes.
+// Turns the loop for a while, whatever comes.
 void Pump(DWORD milliseconds) {
   const ULONGLONG end = GetTickCount64() + milliseconds;
-  MSG message;
   do {
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+    RunLoopTurn();
     Sleep(1);
   } while (GetTickCount64() < end);
 }
