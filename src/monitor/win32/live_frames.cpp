@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr ULONGLONG kFramePeriodMs = 16;
-
 ULONGLONG LastFrameTime = 0;  // of the last pass that drew anything
 
 }  // namespace

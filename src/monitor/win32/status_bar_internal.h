@@ -14,7 +14,7 @@
 // their values only when somebody else asks:
 //
 // - Each change is kept here and invalidates its part or gauge. The polling loop's frame pass
-//   (live_frames.h), at most every 16 ms while changes come, draws the invalid parts and
+//   (live_frames.h), at most every 25 ms while changes come, draws the invalid parts and
 //   gauges into a memory bitmap the size of the status bar, and exactly those pixels go onto
 //   the screen in one copy. A write that changes nothing (the same text, the same position)
 //   is dropped.
