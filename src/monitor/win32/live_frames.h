@@ -4,7 +4,7 @@
 // are kept until the polling loop calls DrawDueFrames after its poll. A frame pass draws at
 // most every 25 ms: forty pictures a second keep the read-outs as fresh as the eye reads
 // digits, and under Wine every pass that changes pixels is a round trip to the X server (a
-// screen's sixty cost the program about 7 % more). The pace bar draws a live gap in every
+// screen's sixty cost the program about 9 % more). The pace bar draws a live gap in every
 // second pass (pace_bar.h). No timer paces them: the loop wakes every few milliseconds anyway,
 // and under Wine every timer message costs a round trip to the wineserver. Both are drawn in
 // the same pass, so that one copy to the screen takes what both changed.

@@ -8,10 +8,10 @@
 // Live gaps come with every processed update, about a hundred a second, more than any screen
 // shows: the bar keeps the latest and draws it in the polling loop's frame passes
 // (live_frames.h), at most every 50 ms while changes come and not at all while the window is
-// minimized or the bar hidden. It draws
-// into a memory bitmap and copies onto the screen only the pixels that changed: during a race
-// the gap's text when it reads otherwise, and the stretch of the bar between its old and new
-// ends. A frame in which neither changed copies nothing. Its colours are the system's; under
+// minimized or the bar hidden. It draws into a memory bitmap and copies onto the screen only
+// the pixels that changed: during a race the gap's text when it reads otherwise, and the
+// stretch of the bar between its old and new ends. A frame in which neither changed copies
+// nothing. Its colours are the system's; under
 // high contrast the bar takes the link colour when ahead and the text colour when behind, told
 // apart by its side and the sign as well.
 #pragma once
