@@ -15,7 +15,7 @@ set -u
 cd "$(dirname "$0")/.."
 intervals=6
 if [ "${1:-}" = "-n" ]; then intervals=$2; shift 2; fi
-if [ $# -ne 2 ]; then sed -n '2,14p' "$0" >&2; exit 2; fi
+if [ $# -ne 2 ]; then sed -n '2,13p' "$0" >&2; exit 2; fi
 bench=$PWD/build/windows/cpu_bench.exe
 [ -f "$bench" ] || { echo "cpu-pair: build first (scripts/build.sh)" >&2; exit 2; }
 declare -A xpid prefix display spec
