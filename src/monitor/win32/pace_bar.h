@@ -11,9 +11,8 @@
 // minimized or the bar hidden. It draws into a memory bitmap and copies onto the screen only
 // the pixels that changed: during a race the gap's text when it reads otherwise, and the
 // stretch of the bar between its old and new ends. A frame in which neither changed copies
-// nothing. Its colours are the system's; under
-// high contrast the bar takes the link colour when ahead and the text colour when behind, told
-// apart by its side and the sign as well.
+// nothing. Its colours are the system's; under high contrast the bar takes the link colour
+// when ahead and the text colour when behind, told apart by its side and the sign as well.
 #pragma once
 #include <windows.h>
 
