@@ -6,16 +6,22 @@
 #include <cstdio>
 #include <cstring>
 
+#include "store/race_store_internal.h"
+
+using namespace race_store_internal;
+
 namespace {
 
-// The layout of version 1, which version 2 extends. A race's identity is the unique index races_identity: map, player
+// The layout of version 1, which versions 2 and 3 extend. A store made now gives its races
+// AUTOINCREMENT ids, so that the id of a race another program deleted is never given again
+// (stores made before take the next id above every id any table holds: StoreRace). A race's identity is the unique index races_identity: map, player
 // name, the game clock at the start, the race time (-1 for an incomplete race, which has none)
 // and the checkpoint times packed as bytes. Two instances watching one game see the same
 // values and so store a race once; two different races, even abandoned ones without any
 // checkpoint, started at different game-clock moments and so stay apart.
 const char* const kCreateSchema[] = {
     "CREATE TABLE races ("
-    " id INTEGER PRIMARY KEY,"
+    " id INTEGER PRIMARY KEY AUTOINCREMENT,"
     " map_identifier TEXT NOT NULL,"
     " map_name TEXT NOT NULL,"
     " player_model TEXT NOT NULL,"
@@ -67,6 +73,16 @@ const char* const kUpgradeTo2[] = {
     "PRAGMA user_version = 2",
 };
 
+// Version 3: which running Lapscope appends a race's log line that is not in its file yet, so
+// that no other one takes it up meanwhile. `holder` names the running instance; a line whose
+// holder no longer runs is free again (ClaimUnwrittenLogLines).
+const char* const kUpgradeTo3[] = {
+    "CREATE TABLE log_claims ("
+    " race_id INTEGER PRIMARY KEY,"
+    " holder TEXT NOT NULL)",
+    "PRAGMA user_version = 3",
+};
+
 StoreStatus StatusOf(int rc) {
   switch (rc & 0xFF) {
     case SQLITE_OK:
@@ -78,15 +94,17 @@ StoreStatus StatusOf(int rc) {
     case SQLITE_NOTADB:
     case SQLITE_CORRUPT:
     case SQLITE_ERROR:
-    case SQLITE_CONSTRAINT:
     case SQLITE_MISMATCH:
     case SQLITE_FORMAT: return StoreStatus::kDamaged;
+    // A row that the store's constraints refuse (another program's trigger or check): that
+    // row alone.
+    case SQLITE_CONSTRAINT: return StoreStatus::kConstraintFailed;
     // Read-only, full, I/O, out of memory, cannot open, and anything else: may pass later.
     default: return StoreStatus::kCannotWrite;
   }
 }
 
-StoreOutcome Failure(sqlite3* db, int rc) {
+StoreOutcome FailureOf(sqlite3* db, int rc) {
   StoreOutcome outcome;
   outcome.status = StatusOf(rc);
   outcome.sqliteCode = db ? sqlite3_extended_errcode(db) : rc;
@@ -95,17 +113,19 @@ StoreOutcome Failure(sqlite3* db, int rc) {
   return outcome;
 }
 
-StoreOutcome Outcome(StoreStatus status, std::string message = std::string()) {
+}  // namespace
+
+namespace race_store_internal {
+
+StoreOutcome Outcome(StoreStatus status, std::string message) {
   StoreOutcome outcome;
   outcome.status = status;
   outcome.message = std::move(message);
   return outcome;
 }
 
-// Runs one statement without parameters or rows.
 int Execute(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
 
-// One integer from a statement without parameters.
 int QueryInteger(sqlite3* db, const char* sql, int64_t& value) {
   sqlite3_stmt* statement = nullptr;
   int rc = sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
@@ -120,10 +140,8 @@ int QueryInteger(sqlite3* db, const char* sql, int64_t& value) {
   return rc;
 }
 
-// A failure of a call on an open store. A layout that no longer matches may be a later
-// Lapscope's, changed while this one had it open: that one is left alone, not moved aside.
 StoreOutcome Failure(RaceStore& store, int rc) {
-  StoreOutcome outcome = Failure(store.Handle(), rc);
+  StoreOutcome outcome = FailureOf(store.Handle(), rc);
   int64_t version = 0;
   if (outcome.status == StoreStatus::kDamaged && QueryInteger(store.Handle(), "PRAGMA user_version", version) == SQLITE_OK &&
       version > kStoreSchemaVersion) {
@@ -132,50 +150,9 @@ StoreOutcome Failure(RaceStore& store, int rc) {
   return outcome;
 }
 
-// Resets a cached statement when the call that used it returns, whatever way it returns.
-class StatementUse {
- public:
-  explicit StatementUse(sqlite3_stmt* statement) : statement_(statement) {}
-  ~StatementUse() {
-    if (statement_) {
-      sqlite3_reset(statement_);
-      sqlite3_clear_bindings(statement_);
-    }
-  }
-  StatementUse(const StatementUse&) = delete;
-  StatementUse& operator=(const StatementUse&) = delete;
+}  // namespace race_store_internal
 
- private:
-  sqlite3_stmt* statement_;
-};
-
-// A write transaction that rolls back unless committed. BEGIN IMMEDIATE takes the write lock
-// at once, so a busy database shows before anything is written.
-class WriteTransaction {
- public:
-  explicit WriteTransaction(sqlite3* db) : db_(db) {}
-  ~WriteTransaction() {
-    if (open_) Execute(db_, "ROLLBACK");
-  }
-  WriteTransaction(const WriteTransaction&) = delete;
-  WriteTransaction& operator=(const WriteTransaction&) = delete;
-
-  int Begin() {
-    const int rc = Execute(db_, "BEGIN IMMEDIATE");
-    open_ = rc == SQLITE_OK;
-    return rc;
-  }
-  int Commit() {
-    const int rc = Execute(db_, "COMMIT");
-    // A failed COMMIT of a write may leave the transaction open; the destructor rolls it back.
-    if (rc == SQLITE_OK || sqlite3_get_autocommit(db_)) open_ = false;
-    return rc;
-  }
-
- private:
-  sqlite3* db_;
-  bool open_ = false;
-};
+namespace {
 
 void BindText(sqlite3_stmt* statement, int index, const std::string& text) {
   sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
@@ -384,6 +361,23 @@ bool ShouldRetryLater(StoreStatus status) {
 
 RaceStore::~RaceStore() { Close(); }
 
+StoreOutcome CheckRaceStore(RaceStore& store) {
+  if (!store.IsOpen()) return Outcome(StoreStatus::kNotOpen, "The race store is not open.");
+  sqlite3_stmt* check = nullptr;
+  int rc = sqlite3_prepare_v2(store.Handle(), "PRAGMA quick_check(1)", -1, &check, nullptr);
+  std::string finding;
+  if (rc == SQLITE_OK && (rc = sqlite3_step(check)) == SQLITE_ROW) {
+    const unsigned char* text = sqlite3_column_text(check, 0);
+    finding = text ? reinterpret_cast<const char*>(text) : "";
+    rc = SQLITE_OK;
+  }
+  sqlite3_finalize(check);
+  // A store too damaged to be looked through fails here with SQLITE_CORRUPT itself.
+  if (rc != SQLITE_OK) return Failure(store, rc);
+  if (finding == "ok") return StoreOutcome();
+  return Outcome(StoreStatus::kDamaged, "The race store is damaged: " + finding);
+}
+
 void RaceStore::Close() {
   for (CachedStatement& cached : statements_) sqlite3_finalize(cached.statement);
   statements_.clear();
@@ -418,13 +412,13 @@ StoreOutcome OpenRaceStore(RaceStore& store, const std::string& utf8Path, int bu
       if (db) sqlite3_close(db);
     }
   } closer{db};
-  if (rc != SQLITE_OK) return Failure(db, rc);
+  if (rc != SQLITE_OK) return FailureOf(db, rc);
   sqlite3_busy_timeout(db, busyTimeoutMs);
 
   // The version first, before anything could change the file: a later layout is left as it is.
   int64_t version = 0;
   rc = QueryInteger(db, "PRAGMA user_version", version);
-  if (rc != SQLITE_OK) return Failure(db, rc);
+  if (rc != SQLITE_OK) return FailureOf(db, rc);
   if (version > kStoreSchemaVersion) {
     char message[160];
     std::snprintf(message, sizeof message,
@@ -438,22 +432,22 @@ StoreOutcome OpenRaceStore(RaceStore& store, const std::string& utf8Path, int bu
   // WAL: a reader (a second Lapscope, a database browser) never blocks the writer. Where the
   // file system cannot share memory for it, SQLite keeps its rollback journal.
   rc = Execute(db, "PRAGMA journal_mode = WAL");
-  if (rc != SQLITE_OK) return Failure(db, rc);
+  if (rc != SQLITE_OK) return FailureOf(db, rc);
   rc = Execute(db, "PRAGMA synchronous = FULL");
   if (rc == SQLITE_OK) rc = Execute(db, "PRAGMA foreign_keys = ON");
-  if (rc != SQLITE_OK) return Failure(db, rc);
+  if (rc != SQLITE_OK) return FailureOf(db, rc);
 
   if (version < kStoreSchemaVersion) {
     // Made or upgraded in one transaction, so that two instances starting at once do it once
     // and a store of version 1 keeps every race whatever happens meanwhile.
     WriteTransaction transaction(db);
     rc = transaction.Begin();
-    if (rc != SQLITE_OK) return Failure(db, rc);
+    if (rc != SQLITE_OK) return FailureOf(db, rc);
     // Another instance may have done it meanwhile; an empty file or a new one has no tables.
     int64_t tables = 0;
     rc = QueryInteger(db, "PRAGMA user_version", version);
     if (rc == SQLITE_OK) rc = QueryInteger(db, "SELECT count(*) FROM sqlite_schema", tables);
-    if (rc != SQLITE_OK) return Failure(db, rc);
+    if (rc != SQLITE_OK) return FailureOf(db, rc);
     if (version > kStoreSchemaVersion) return Outcome(StoreStatus::kNewerSchema, "The race store was made by a later Lapscope.");
     if (version == 0 && tables > 0) {
       return Outcome(StoreStatus::kDamaged, "The file is a database, but not a race store: it has other tables.");
@@ -461,24 +455,71 @@ StoreOutcome OpenRaceStore(RaceStore& store, const std::string& utf8Path, int bu
     if (version == 0) {
       for (const char* sql : kCreateSchema) {
         rc = Execute(db, sql);
-        if (rc != SQLITE_OK) return Failure(db, rc);
+        if (rc != SQLITE_OK) return FailureOf(db, rc);
       }
     }
     if (version < 2) {
       for (const char* sql : kUpgradeTo2) {
         rc = Execute(db, sql);
-        if (rc != SQLITE_OK) return Failure(db, rc);
+        if (rc != SQLITE_OK) return FailureOf(db, rc);
+      }
+    }
+    if (version < 3) {
+      for (const char* sql : kUpgradeTo3) {
+        rc = Execute(db, sql);
+        if (rc != SQLITE_OK) return FailureOf(db, rc);
       }
     }
     rc = transaction.Commit();
-    if (rc != SQLITE_OK) return Failure(db, rc);
+    if (rc != SQLITE_OK) return FailureOf(db, rc);
   }
   store.db_ = db;
   db = nullptr;
   return StoreOutcome();
 }
 
-StoreOutcome StoreRace(RaceStore& store, const StoredRace& race, int64_t& id) {
+namespace {
+
+// The id a new race takes: one above the largest id that any table holds or, in a store made
+// with AUTOINCREMENT, ever held, so that rows left behind by a race another program deleted
+// (most tools run without foreign keys) never become a new race's.
+int NextRaceId(RaceStore& store, int64_t& id) {
+  int rc = SQLITE_OK;
+  sqlite3_stmt* largest = store.Prepared(
+      "SELECT max(ifnull((SELECT max(id) FROM races), 0), ifnull((SELECT max(race_id) FROM checkpoints), 0),"
+      " ifnull((SELECT max(race_id) FROM traces), 0), ifnull((SELECT max(race_id) FROM log_claims), 0))",
+      rc);
+  if (!largest) return rc;
+  sqlite3_stmt* sequence = store.Prepared("SELECT count(*) FROM sqlite_schema WHERE name = 'sqlite_sequence'", rc);
+  if (!sequence) return rc;
+  int64_t next = 0;
+  bool hasSequence = false;
+  {
+    StatementUse use(largest);
+    if ((rc = sqlite3_step(largest)) != SQLITE_ROW) return rc;
+    next = sqlite3_column_int64(largest, 0);
+  }
+  {
+    StatementUse use(sequence);
+    if ((rc = sqlite3_step(sequence)) != SQLITE_ROW) return rc;
+    hasSequence = sqlite3_column_int64(sequence, 0) != 0;
+  }
+  if (hasSequence) {
+    // Only a store that has the table can prepare this.
+    sqlite3_stmt* given = store.Prepared("SELECT ifnull(max(seq), 0) FROM sqlite_sequence WHERE name = 'races'", rc);
+    if (!given) return rc;
+    StatementUse use(given);
+    if ((rc = sqlite3_step(given)) != SQLITE_ROW) return rc;
+    if (sqlite3_column_int64(given, 0) > next) next = sqlite3_column_int64(given, 0);
+  }
+  if (next == INT64_MAX) return SQLITE_FULL;
+  id = next + 1;
+  return SQLITE_OK;
+}
+
+}  // namespace
+
+StoreOutcome StoreRace(RaceStore& store, const StoredRace& race, int64_t& id, const std::string& logLineHolder) {
   if (!store.IsOpen()) return Outcome(StoreStatus::kNotOpen, "The race store is not open.");
   if (race.checkpoints.size() > kMaxStoredCheckpoints) {
     return Outcome(StoreStatus::kInvalidRace, "A race has at most 125 checkpoints.");
@@ -490,9 +531,9 @@ StoreOutcome StoreRace(RaceStore& store, const StoredRace& race, int64_t& id) {
       " interface_version, checkpoints_per_lap, laps_per_race, start_utc_ms, start_offset_min, game_clock_start,"
       " complete, race_number, race_time_ms, checkpoint_count, checkpoint_times, top_speed_kmh, respawns, rumbles,"
       " gear_changes, brakes_used, full_speed_ms, wheel_slip_ms, plausible, log_header, log_line,"
-      " log_line_written)"
+      " log_line_written, id)"
       " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20,"
-      " ?21, ?22, ?23, ?24, ?25, ?26, ?27, ?28)"
+      " ?21, ?22, ?23, ?24, ?25, ?26, ?27, ?28, ?29)"
       " ON CONFLICT DO NOTHING",
       rc);
   if (!insertRace) return Failure(store, rc);
@@ -507,14 +548,31 @@ StoreOutcome StoreRace(RaceStore& store, const StoredRace& race, int64_t& id) {
   sqlite3_stmt* insertTrace = store.Prepared(
       "INSERT INTO traces (race_id, format, trace) VALUES (?1, ?2, ?3) ON CONFLICT DO NOTHING", rc);
   if (!insertTrace) return Failure(store, rc);
+  sqlite3_stmt* version = store.Prepared("PRAGMA user_version", rc);
+  if (!version) return Failure(store, rc);
+  sqlite3_stmt* insertClaim = store.Prepared("INSERT OR REPLACE INTO log_claims (race_id, holder) VALUES (?1, ?2)", rc);
+  if (!insertClaim) return Failure(store, rc);
 
   const std::string packedTimes = PackedTimes(race.checkpoints);
   WriteTransaction transaction(db);
   rc = transaction.Begin();
   if (rc != SQLITE_OK) return Failure(store, rc);
   {
+    // A later Lapscope that took the store over while this one had it open: left as it is.
+    StatementUse use(version);
+    rc = sqlite3_step(version);
+    if (rc != SQLITE_ROW) return Failure(store, rc);
+    if (sqlite3_column_int64(version, 0) > kStoreSchemaVersion) {
+      return Outcome(StoreStatus::kNewerSchema, "The race store was changed to a later layout by a later Lapscope.");
+    }
+  }
+  int64_t newId = 0;
+  rc = NextRaceId(store, newId);
+  if (rc != SQLITE_OK) return Failure(store, rc);
+  {
     StatementUse use(insertRace);
     BindRaceColumns(insertRace, race, packedTimes);
+    sqlite3_bind_int64(insertRace, 29, newId);
     rc = sqlite3_step(insertRace);
     if (rc != SQLITE_DONE) return Failure(store, rc);
   }
@@ -533,7 +591,6 @@ StoreOutcome StoreRace(RaceStore& store, const StoredRace& race, int64_t& id) {
     id = sqlite3_column_int64(findRace, 0);
     status = StoreStatus::kAlreadyStored;
   } else {
-    const int64_t newId = sqlite3_last_insert_rowid(db);
     for (size_t i = 0; i < race.checkpoints.size(); ++i) {
       const StoredCheckpoint& c = race.checkpoints[i];
       StatementUse use(insertCheckpoint);
@@ -546,6 +603,14 @@ StoreOutcome StoreRace(RaceStore& store, const StoredRace& race, int64_t& id) {
       if (rc != SQLITE_DONE) return Failure(store, rc);
     }
     id = newId;
+    if (race.hasLogLine && !race.logLineWritten && !logLineHolder.empty()) {
+      // The line is this instance's to append, from the moment the race is in the store.
+      StatementUse use(insertClaim);
+      sqlite3_bind_int64(insertClaim, 1, id);
+      BindText(insertClaim, 2, logLineHolder);
+      rc = sqlite3_step(insertClaim);
+      if (rc != SQLITE_DONE) return Failure(store, rc);
+    }
   }
   if (!race.trace.empty()) {
     // Also for a race another Lapscope stored first, in case it kept no trace of it.
@@ -600,7 +665,8 @@ StoreOutcome LoadMapBests(RaceStore& store, const std::string& mapIdentifier, co
   // walks the index without sorting.
   sqlite3_stmt* select = store.Prepared(
       "SELECT id, race_time_ms, checkpoint_count, top_speed_kmh, checkpoint_times FROM races"
-      " WHERE map_identifier = ?1 AND complete = 1 AND plausible = 1 AND (?2 = '' OR player_name = ?2)"
+      " WHERE map_identifier = ?1 AND complete = 1 AND plausible = 1"
+      " AND (?2 = '' OR player_name = ?2 OR player_name = '')"
       " ORDER BY checkpoint_count, race_time_ms, id",
       rc);
   if (!select) return Failure(store, rc);
@@ -677,11 +743,28 @@ StoreOutcome MarkLogLineWritten(RaceStore& store, int64_t id) {
   sqlite3_stmt* update = store.Prepared(
       "UPDATE races SET log_line_written = 1 WHERE id = ?1 AND log_line IS NOT NULL", rc);
   if (!update) return Failure(store, rc);
-  StatementUse use(update);
-  sqlite3_bind_int64(update, 1, id);
-  rc = sqlite3_step(update);
-  if (rc != SQLITE_DONE) return Failure(store, rc);
-  if (sqlite3_changes(store.Handle()) == 0) return Outcome(StoreStatus::kNotFound, "No race with a log line has that id.");
+  sqlite3_stmt* release = store.Prepared("DELETE FROM log_claims WHERE race_id = ?1", rc);
+  if (!release) return Failure(store, rc);
+  // The line and its claim together: a line is never written yet held by nobody.
+  WriteTransaction transaction(store.Handle());
+  rc = transaction.Begin();
+  if (rc != SQLITE_OK) return Failure(store, rc);
+  {
+    StatementUse use(update);
+    sqlite3_bind_int64(update, 1, id);
+    rc = sqlite3_step(update);
+    if (rc != SQLITE_DONE) return Failure(store, rc);
+  }
+  const bool found = sqlite3_changes(store.Handle()) != 0;
+  {
+    StatementUse use(release);
+    sqlite3_bind_int64(release, 1, id);
+    rc = sqlite3_step(release);
+    if (rc != SQLITE_DONE) return Failure(store, rc);
+  }
+  rc = transaction.Commit();
+  if (rc != SQLITE_OK) return Failure(store, rc);
+  if (!found) return Outcome(StoreStatus::kNotFound, "No race with a log line has that id.");
   return StoreOutcome();
 }
 

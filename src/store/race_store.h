@@ -14,8 +14,9 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 // The layout this program writes, kept in PRAGMA user_version. Version 2 added the races'
-// traces; a store of version 1 is upgraded in place when it is opened, every race kept.
-constexpr int kStoreSchemaVersion = 2;
+// traces, version 3 the claims on log lines; a store of an earlier version is upgraded in place
+// when it is opened, every race kept.
+constexpr int kStoreSchemaVersion = 3;
 
 // How long a call waits for another connection (a second Lapscope, a database browser) to
 // finish its write before it gives up with kBusy. Another Lapscope holds the database for a
@@ -41,6 +42,8 @@ enum class StoreStatus {
   kNotOpen,        // the store is not open
   kUnreadableTrace,  // the race's trace was written by a later Lapscope or is damaged: that race
                      // has no trace here, and the rest of the store is as usable as before
+  kConstraintFailed,  // the store's constraints refused this race (another program's trigger or
+                      // check): nothing of it was written, and other races go in as before
 };
 
 struct StoreOutcome {
@@ -89,8 +92,16 @@ StoreOutcome OpenRaceStore(RaceStore& store, const std::string& utf8Path, int bu
 // player name, game clock at the start, race time when complete, and checkpoint times) is
 // not added again: kAlreadyStored with the id of the row that holds it; its trace is added
 // when that row has none. An incomplete race is stored without a race time. The checkpoints'
-// `sector` values are stored as given, and the trace's bytes as they are.
-StoreOutcome StoreRace(RaceStore& store, const StoredRace& race, int64_t& id);
+// `sector` values are stored as given, and the trace's bytes as they are. A new race's id is
+// above every id the store holds or gave. With a `logLineHolder`, a new race's unwritten log
+// line is claimed for it in the same transaction (ClaimUnwrittenLogLines). A store that a later
+// Lapscope took over meanwhile gives kNewerSchema, with nothing written.
+StoreOutcome StoreRace(RaceStore& store, const StoredRace& race, int64_t& id,
+                       const std::string& logLineHolder = std::string());
+
+// Looks the whole database through (PRAGMA quick_check): kOk when it is sound, kDamaged with
+// SQLite's first finding when not, or the failure that kept it from looking.
+StoreOutcome CheckRaceStore(RaceStore& store);
 
 // Reads the race with `id`. A row is taken whole or not at all: a number that is not an
 // integer in its range, a checkpoint missing or beyond the count, gives kNotFound.
@@ -113,7 +124,13 @@ StoreOutcome LoadRaceTrace(RaceStore& store, int64_t id, std::vector<TraceSample
 
 // The races whose log line is not in the race log yet, in the order they were stored.
 StoreOutcome LoadUnwrittenLogLines(RaceStore& store, std::vector<int64_t>& ids);
-// Notes that the race's log line is in the race log now.
+// Takes the log lines that are not in the race log yet and that no running instance holds for
+// `holder`, in one transaction, in the order they were stored: a line is free when nobody
+// claimed it, when `holder` did, or when its holder no longer runs (`holderRuns` says false).
+// Two instances that take lines up at once never both get the same line.
+StoreOutcome ClaimUnwrittenLogLines(RaceStore& store, const std::string& holder,
+                                    bool (*holderRuns)(const std::string& holder), std::vector<int64_t>& ids);
+// Notes that the race's log line is in the race log now, and lets go of its claim.
 StoreOutcome MarkLogLineWritten(RaceStore& store, int64_t id);
 
 // A race's line in the race log and what names its file, as the store keeps them.

@@ -84,6 +84,15 @@ LogFileStart ClassifyLogFile(const std::string& start, uint64_t size, const std:
 
 size_t LogStartBytes(const RaceLogEntry& entry) { return sizeof kByteOrderMark - 1 + entry.Header.size(); }
 
+bool LogFileHoldsLine(const std::string& bytes, const RaceLogEntry& entry) {
+  const std::string head = LogFileHead(entry.Header);
+  if (entry.Line.empty() || bytes.compare(0, head.size(), head) != 0) return false;
+  for (size_t at = bytes.find(entry.Line, head.size()); at != std::string::npos; at = bytes.find(entry.Line, at + 1)) {
+    if (at == head.size() || bytes[at - 1] == '\n') return true;
+  }
+  return false;
+}
+
 // The longest beginning of a resumed line, and the byte before it, or the two bytes that say
 // whether the file ends in a line end.
 size_t LogEndBytes(const RaceLogEntry& entry) { return entry.Line.size() + 2; }

@@ -78,6 +78,10 @@ struct LogAppendPlan {
   std::string bytes;
 };
 size_t LogStartBytes(const RaceLogEntry& entry);
+// Whether a whole log file `bytes` holds the entry's line whole, as a line of its own after the
+// titles: a line taken up again may have been written, before the run ended, anywhere above
+// lines that came after it.
+bool LogFileHoldsLine(const std::string& bytes, const RaceLogEntry& entry);
 size_t LogEndBytes(const RaceLogEntry& entry);
 LogAppendPlan PlanLogAppend(uint64_t size, const std::string& start, const std::string& end, const RaceLogEntry& entry);
 

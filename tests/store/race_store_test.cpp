@@ -147,6 +147,8 @@ TEST_F(StoreTest, NewStoreHasTheLayoutAndVersion) {
   EXPECT_EQ(QueryInteger(db, "PRAGMA foreign_keys"), 1);
   EXPECT_EQ(QueryInteger(db, "SELECT count(*) FROM pragma_table_info('races')"), 29);
   EXPECT_EQ(QueryInteger(db, "SELECT count(*) FROM pragma_table_info('checkpoints')"), 5);
+  EXPECT_EQ(QueryInteger(db, "SELECT count(*) FROM pragma_table_info('log_claims')"), 2);
+  EXPECT_NE(QueryText(db, "SELECT sql FROM sqlite_schema WHERE name = 'races'").find("AUTOINCREMENT"), std::string::npos);
   EXPECT_EQ(QueryInteger(db, "SELECT count(*) FROM sqlite_schema WHERE type = 'index' AND name IN"
                              " ('races_identity', 'races_by_map', 'races_unwritten_log')"),
             3);
@@ -370,6 +372,20 @@ TEST_F(StoreTest, BestsOfAMapFromItsPlausibleCompleteRaces) {
   ASSERT_EQ(bests.size(), 2u);
   EXPECT_EQ(bests[1].personalBestTime, 3350);
   EXPECT_EQ(bests[1].bestSectors, (std::vector<int32_t>{1000, 900, 900}));
+
+  // A race stored before the game reported the player's name is the same player's: it counts
+  // for Ann's bests, not for Bob's.
+  StoredRace nameless = Race("map-1", {600, 1300, 2000}, 2100, clock += 10000);
+  nameless.playerName.clear();
+  int64_t namelessId = 0;
+  ASSERT_EQ(StoreRace(store, nameless, namelessId).status, StoreStatus::kStored);
+  ASSERT_EQ(LoadMapBests(store, "map-1", "Ann", bests).status, StoreStatus::kOk);
+  ASSERT_EQ(bests.size(), 2u);
+  EXPECT_EQ(bests[1].personalBestId, namelessId);
+  EXPECT_EQ(bests[1].personalBestTime, 2100);
+  ASSERT_EQ(LoadMapBests(store, "map-1", "Bob", bests).status, StoreStatus::kOk);
+  ASSERT_EQ(bests.size(), 1u);
+  EXPECT_EQ(bests[0].personalBestTime, 2100) << "a race without a name counts for whoever the game names now";
 }
 
 TEST_F(StoreTest, ALaterLayoutIsLeftUntouched) {
@@ -667,12 +683,13 @@ TEST_F(StoreTest, AStoreOfVersionOneIsUpgradedKeepingEveryRace) {
       ASSERT_EQ(StoreRace(store, race, id).status, StoreStatus::kStored);
       ids.push_back(id);
     }
-    ASSERT_EQ(Exec(store.Handle(), "DROP TABLE traces; PRAGMA user_version = 1"), SQLITE_OK);
+    ASSERT_EQ(Exec(store.Handle(), "DROP TABLE traces; DROP TABLE log_claims; PRAGMA user_version = 1"), SQLITE_OK);
   }
   RaceStore store;
   Open(store);
   EXPECT_EQ(QueryInteger(store.Handle(), "PRAGMA user_version"), kStoreSchemaVersion);
   EXPECT_EQ(QueryInteger(store.Handle(), "SELECT count(*) FROM races"), 3);
+  EXPECT_EQ(QueryInteger(store.Handle(), "SELECT count(*) FROM pragma_table_info('log_claims')"), 2);
   for (size_t i = 0; i < ids.size(); ++i) {
     StoredRace read;
     ASSERT_EQ(LoadRace(store, ids[i], read).status, StoreStatus::kOk);
@@ -754,6 +771,146 @@ TEST_F(StoreTest, AClosedStoreRefusesEveryCall) {
   const StoreOutcome outcome = OpenRaceStore(store, (folder_ / "missing" / "races.sqlite").u8string());
   EXPECT_EQ(outcome.status, StoreStatus::kCannotWrite);
   EXPECT_FALSE(store.IsOpen());
+}
+
+// Another program deletes the newest race, with or without its rows in the other tables, in a
+// store made now and in one made before ids were AUTOINCREMENT (its sequence gone): the next
+// race never gets that id, and rows left behind never become the new race's.
+TEST_F(StoreTest, IdsAreNeverGivenAgainAndLeftBehindRowsNeverJoinANewRace) {
+  struct Case {
+    const char* what;
+    bool olderStore;     // the store has no memory of the ids it gave
+    const char* remove;  // run with foreign keys off, as most tools do
+  } cases[] = {
+      {"every row of the race", false, "DELETE FROM traces WHERE race_id = $; DELETE FROM checkpoints WHERE race_id = $;"
+                                       " DELETE FROM races WHERE id = $"},
+      {"the race, its checkpoints left", true, "DELETE FROM traces WHERE race_id = $; DELETE FROM races WHERE id = $"},
+      {"the race and checkpoints, its trace left", true, "DELETE FROM checkpoints WHERE race_id = $;"
+                                                         " DELETE FROM races WHERE id = $"},
+  };
+  uint32_t clock = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(fs::u8path(path_));
+    RaceStore store;
+    Open(store);
+    int64_t first = 0, newest = 0;
+    ASSERT_EQ(StoreRace(store, Race("map-1", {1000, 2000}, 2500, clock++), first).status, StoreStatus::kStored);
+    StoredRace traced = Race("map-1", {1000, 2000}, 2600, clock++);
+    EncodeTrace(SomeTrace(10), traced.trace);
+    ASSERT_EQ(StoreRace(store, traced, newest).status, StoreStatus::kStored);
+    if (c.olderStore) ASSERT_EQ(Exec(store.Handle(), "DELETE FROM sqlite_sequence"), SQLITE_OK);
+    std::string remove = c.remove;
+    for (size_t at; (at = remove.find('$')) != std::string::npos;) remove.replace(at, 1, std::to_string(newest));
+    ASSERT_EQ(Exec(store.Handle(), "PRAGMA foreign_keys = OFF; " + remove + "; PRAGMA foreign_keys = ON"), SQLITE_OK);
+
+    const StoredRace next = Race("map-1", {1100, 2100}, 2700, clock++);
+    int64_t id = 0;
+    const StoreOutcome outcome = StoreRace(store, next, id);
+    ASSERT_EQ(outcome.status, StoreStatus::kStored) << outcome.message;
+    EXPECT_GT(id, newest);
+    StoredRace read;
+    ASSERT_EQ(LoadRace(store, id, read).status, StoreStatus::kOk);
+    ExpectSameRace(read, next);
+    std::vector<TraceSample> samples;
+    EXPECT_EQ(LoadRaceTrace(store, id, samples).status, StoreStatus::kNotFound) << "not the deleted race's trace";
+    // The race after it goes on from there.
+    int64_t after = 0;
+    ASSERT_EQ(StoreRace(store, Race("map-1", {1200, 2200}, 2800, clock++), after).status, StoreStatus::kStored);
+    EXPECT_GT(after, id);
+  }
+}
+
+// A trigger that another program put in refuses one race: that race is its own fault, nothing
+// of it is written, and the races after it go in as ever.
+TEST_F(StoreTest, AConstraintFailureRefusesThatRaceAlone) {
+  RaceStore store;
+  Open(store);
+  ASSERT_EQ(Exec(store.Handle(), "CREATE TRIGGER refuse BEFORE INSERT ON checkpoints WHEN NEW.time_ms = 1313"
+                                 " BEGIN SELECT RAISE(ABORT, 'not this one'); END"),
+            SQLITE_OK);
+  int64_t id = 0;
+  const StoreOutcome refused = StoreRace(store, Race("map-1", {1000, 1313}, 2000, 1), id);
+  EXPECT_EQ(refused.status, StoreStatus::kConstraintFailed);
+  EXPECT_EQ(refused.sqliteCode & 0xFF, SQLITE_CONSTRAINT);
+  EXPECT_NE(refused.message.find("not this one"), std::string::npos) << refused.message;
+  EXPECT_FALSE(ShouldRetryLater(refused.status));
+  EXPECT_EQ(QueryInteger(store.Handle(), "SELECT count(*) FROM races"), 0) << "nothing of it written";
+  EXPECT_EQ(StoreRace(store, Race("map-1", {1000, 1400}, 2000, 2), id).status, StoreStatus::kStored);
+}
+
+// A store that a later Lapscope took over while this one had it open gets nothing more from
+// this one, even where its tables would still take the race.
+TEST_F(StoreTest, ALaterLayoutSetWhileOpenTakesNoMoreRaces) {
+  RaceStore store, later;
+  Open(store);
+  Open(later);
+  int64_t id = 0;
+  ASSERT_EQ(StoreRace(store, Race("map-1", {1000}, 1100, 1), id).status, StoreStatus::kStored);
+  ASSERT_EQ(Exec(later.Handle(), "PRAGMA user_version = " + std::to_string(kStoreSchemaVersion + 1)), SQLITE_OK);
+  EXPECT_EQ(StoreRace(store, Race("map-1", {1000}, 1200, 2), id).status, StoreStatus::kNewerSchema);
+  EXPECT_EQ(QueryInteger(later.Handle(), "SELECT count(*) FROM races"), 1);
+}
+
+// A store whose pages were damaged past its first one opens (only the version and the layout
+// are read then); the first write finds the damage, and the look through the whole file
+// confirms it, while a sound store passes.
+TEST_F(StoreTest, DamageFoundByAWriteIsConfirmedByTheCheck) {
+  {
+    RaceStore store;
+    Open(store);
+    for (uint32_t clock = 1; clock <= 40; ++clock) {
+      int64_t id = 0;
+      StoredRace race = Race("map-1", {1000, 2000}, 2500 + int32_t(clock), clock);
+      race.mapName = std::string(300, 'M');
+      ASSERT_EQ(StoreRace(store, race, id).status, StoreStatus::kStored);
+    }
+    EXPECT_EQ(CheckRaceStore(store).status, StoreStatus::kOk);
+  }
+  std::string bytes = FileBytes();
+  ASSERT_GT(bytes.size(), 8192u);
+  for (size_t i = 4096; i < bytes.size(); ++i) bytes[i] = char(0x5A ^ (i & 0xFF));
+  WriteFile(bytes);
+  RaceStore store;
+  Open(store);
+  int64_t id = 0;
+  const StoreOutcome write = StoreRace(store, Race("map-1", {1000, 2000}, 2400, 99), id);
+  EXPECT_EQ(write.status, StoreStatus::kDamaged);
+  EXPECT_EQ(write.sqliteCode & 0xFF, SQLITE_CORRUPT) << write.message;
+  EXPECT_EQ(CheckRaceStore(store).status, StoreStatus::kDamaged);
+}
+
+// Log lines not in the race log yet go to one running instance each: a line that a running
+// instance stored or took up is not taken by another until it is written or its holder ends.
+bool HolderRuns(const std::string& holder) { return holder == "A" || holder == "B"; }
+bool OnlyBRuns(const std::string& holder) { return holder == "B"; }
+
+TEST_F(StoreTest, LogLinesAreClaimedByOneRunningInstance) {
+  RaceStore store;
+  Open(store);
+  std::vector<int64_t> ids;
+  for (uint32_t clock = 1; clock <= 3; ++clock) {
+    StoredRace race = Race("map-1", {1000}, 1100 + clock, clock);
+    race.hasLogLine = true;
+    race.logLine = "line " + std::to_string(clock);
+    int64_t id = 0;
+    // The first stored by A, which appends its line; the others by an instance that ended.
+    ASSERT_EQ(StoreRace(store, race, id, clock == 1 ? "A" : "gone").status, StoreStatus::kStored);
+    ids.push_back(id);
+  }
+  std::vector<int64_t> claimed;
+  ASSERT_EQ(ClaimUnwrittenLogLines(store, "B", HolderRuns, claimed).status, StoreStatus::kOk);
+  EXPECT_EQ(claimed, (std::vector<int64_t>{ids[1], ids[2]})) << "A still holds its own";
+  ASSERT_EQ(ClaimUnwrittenLogLines(store, "C", HolderRuns, claimed).status, StoreStatus::kOk);
+  EXPECT_TRUE(claimed.empty()) << "B holds them now";
+  ASSERT_EQ(ClaimUnwrittenLogLines(store, "B", HolderRuns, claimed).status, StoreStatus::kOk);
+  EXPECT_EQ(claimed, (std::vector<int64_t>{ids[1], ids[2]})) << "its own again";
+
+  ASSERT_EQ(MarkLogLineWritten(store, ids[1]).status, StoreStatus::kOk);
+  EXPECT_EQ(QueryInteger(store.Handle(), "SELECT count(*) FROM log_claims WHERE race_id = " + std::to_string(ids[1])), 0);
+  // A ends without writing its line: B takes it up.
+  ASSERT_EQ(ClaimUnwrittenLogLines(store, "B", OnlyBRuns, claimed).status, StoreStatus::kOk);
+  EXPECT_EQ(claimed, (std::vector<int64_t>{ids[0], ids[2]}));
 }
 
 TEST(MovedAsideName, BesideTheFileWithTheTimeAndAttempt) {

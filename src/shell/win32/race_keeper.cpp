@@ -6,7 +6,9 @@
 
 #include "base/format_text.h"
 #include "base/utf8.h"
-#include "monitor/win32/local_clock.h"
+#include "shell/win32/log_line_holder.h"
+#include "shell/win32/store_aside.h"
+#include "table/best_times.h"
 #include "table/race_table.h"
 #include "table/win32/file_work.h"
 #include "table/win32/race_log_file.h"
@@ -55,37 +57,34 @@ DWORD StorePath(const RaceKeeperFile& keeper, std::wstring& path) {
   return error;
 }
 
-// The first name beside `path` that a file moved aside now, saying `why`, may take; empty when
-// every one is taken.
-std::wstring NameAside(const std::wstring& path, const char* why) {
-  const LocalTime now = LocalClockView.Now();
-  const int64_t localMs = now.utcMs + int64_t(now.offsetMinutes) * 60000;
-  for (int attempt = 1; attempt <= 99; ++attempt) {
-    const std::wstring aside = WideOf(MovedAsideName(Utf8Of(path), why, localMs, attempt));
-    if (GetFileAttributesW(aside.c_str()) == INVALID_FILE_ATTRIBUTES) return aside;
-  }
-  return std::wstring();
-}
-
-// Moves the database and its journal files aside under a name of their own; the new name, or
-// empty when it could not be moved.
-std::wstring MoveAside(const std::wstring& path) {
-  const std::wstring aside = NameAside(path, "damaged");
-  if (aside.empty() || !MoveFileW(path.c_str(), aside.c_str())) return std::wstring();
-  // The write-ahead log may hold the last transactions: it goes along.
-  for (const wchar_t* ending : {L"-wal", L"-shm"}) MoveFileW((path + ending).c_str(), (aside + ending).c_str());
-  return aside;
-}
-
 void ShowKeeperNote(RaceKeeperFile& keeper, const std::wstring& text) {
   ++keeper.notesShown;
   keeper.note.title = L"Race store";
   ShowBalloonNote(keeper.note, text);
 }
 
+void CALLBACK RetryWaitingRaces(HWND, UINT, UINT_PTR, DWORD) { RaceKeeping.StoreWaitingRaces(); }
+
+// Notes a log line in its file; one the store cannot note now is noted at the next try, by the
+// retry timer if nothing else comes first (else the next run would take the line up again).
+void MarkWritten(RaceKeeperFile& keeper, int64_t id) {
+  const StoreStatus status = keeper.store.IsOpen() ? MarkLogLineWritten(keeper.store, id).status : StoreStatus::kNotOpen;
+  if (status == StoreStatus::kOk || status == StoreStatus::kNotFound) return;
+  keeper.marksWaiting.push_back(id);
+  if (keeper.retryTimer) return;
+  keeper.retryTimer = SetTimer(nullptr, 0, keeper.retryMilliseconds, RetryWaitingRaces);
+  keeper.retryTimerPeriod = keeper.retryTimer ? keeper.retryMilliseconds : 0;
+}
+
 // A log line is in its file now: the store notes it, so the next run does not take it up.
 void NoteLogLineWritten(const RaceLogEntry& entry) {
-  if (entry.StoreId != 0 && RaceKeeping.store.IsOpen()) MarkLogLineWritten(RaceKeeping.store, entry.StoreId);
+  if (entry.StoreId != 0) MarkWritten(RaceKeeping, entry.StoreId);
+}
+
+void MarkWaitingLinesWritten(RaceKeeperFile& keeper) {
+  std::vector<int64_t> ids;
+  ids.swap(keeper.marksWaiting);
+  for (int64_t id : ids) MarkWritten(keeper, id);
 }
 
 // The race-log entry of a line the store keeps: its titles and line, and the file of the day
@@ -114,8 +113,9 @@ RaceLogEntry StoredLogEntry(int64_t id, int64_t startUtcMs, int32_t startOffsetM
 // go to the race log again, oldest first.
 void ResumeLogLines(RaceKeeperFile& keeper) {
   keeper.logResumed = true;
+  // Only the lines no running instance holds: another Lapscope appends its own.
   std::vector<int64_t> ids;
-  if (LoadUnwrittenLogLines(keeper.store, ids).status != StoreStatus::kOk) return;
+  if (ClaimUnwrittenLogLines(keeper.store, LogLineHolder(), LogLineHolderRuns, ids).status != StoreStatus::kOk) return;
   for (int64_t id : ids) {
     StoredRace race;
     if (LoadRace(keeper.store, id, race).status != StoreStatus::kOk || !race.hasLogLine) continue;
@@ -124,6 +124,46 @@ void ResumeLogLines(RaceKeeperFile& keeper) {
     entry.Resumed = true;
     RaceLogFileView.AppendRace(entry);
   }
+}
+
+// The store cannot be used in this run: a later Lapscope's. Told once.
+void MarkStoreUnusable(RaceKeeperFile& keeper, const std::wstring& path) {
+  keeper.unusable = true;
+  keeper.store.Close();
+  ShowKeeperNote(keeper, L"The race store was made by a later version of Lapscope and is left as it is:\n" + path +
+                             L"\nThe races of this run cannot be stored in it.");
+}
+
+// What the keeper holds of a store that was moved aside: the rows' ids, the unreadable traces
+// told, the ids of the log lines still waiting for their files and for the store's note. They
+// name other races, or none, in the fresh store.
+void ForgetStoredIds(RaceKeeperFile& keeper) {
+  keeper.storedIdOfRow.clear();
+  keeper.unreadableTracesTold.clear();
+  keeper.marksWaiting.clear();
+  for (RaceLogEntry& entry : RaceLogFileView.waiting) entry.StoreId = 0;
+  // A race the old store refused may go into the fresh one.
+  for (RaceKeeperFile::Waiting& race : keeper.waiting) race.refused = false;
+  keeper.refusalTold = false;
+}
+
+// Moves the damaged store aside and tells where; false (and the store where it was) when it
+// cannot be moved now.
+bool MoveDamagedStoreAside(RaceKeeperFile& keeper, const std::wstring& path, StoreOutcome& outcome) {
+  keeper.store.Close();
+  std::wstring aside;
+  const DWORD error = MoveStoreAside(path, aside);
+  if (error != ERROR_SUCCESS) {
+    wchar_t reason[512];
+    SystemReason(error, reason);
+    outcome.message += Utf8Of(L"\nIt could not be moved aside: " + std::wstring(reason));
+    return false;
+  }
+  ForgetStoredIds(keeper);
+  keeper.reloadBests = keeper.bestsAsked.asked;
+  ShowKeeperNote(keeper, L"The race store could not be read and was moved aside to\n" + aside +
+                             L"\nNothing in it was deleted. A new race store was started:\n" + path);
+  return true;
 }
 
 // Opens the store when it is not open. A damaged one is moved aside and a fresh one started.
@@ -144,17 +184,10 @@ StoreOutcome OpenStore(RaceKeeperFile& keeper, std::wstring& path) {
   }
   outcome = OpenRaceStore(keeper.store, Utf8Of(path), kBusyTimeoutMs);
   if (outcome.status == StoreStatus::kDamaged) {
-    const std::wstring aside = MoveAside(path);
-    if (aside.empty()) return outcome;
-    ShowKeeperNote(keeper, L"The race store could not be read and was moved aside to\n" + aside +
-                               L"\nNothing in it was deleted. A new race store was started:\n" + path);
+    if (!MoveDamagedStoreAside(keeper, path, outcome)) return outcome;
     outcome = OpenRaceStore(keeper.store, Utf8Of(path), kBusyTimeoutMs);
   }
-  if (outcome.status == StoreStatus::kNewerSchema) {
-    keeper.unusable = true;
-    ShowKeeperNote(keeper, L"The race store was made by a later version of Lapscope and is left as it is:\n" + path +
-                               L"\nThe races of this run cannot be stored in it.");
-  }
+  if (outcome.status == StoreStatus::kNewerSchema) MarkStoreUnusable(keeper, path);
   if (keeper.store.IsOpen()) {
     // The polling loop stores races itself: a commit that waits for the disk's flush took up
     // to 3.5 ms with other programs writing (bench/README.md), against 0.1 ms without it. In
@@ -163,11 +196,17 @@ StoreOutcome OpenStore(RaceKeeperFile& keeper, std::wstring& path) {
     sqlite3_exec(keeper.store.Handle(), "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
     RaceLogFileView.appended = NoteLogLineWritten;
     if (!keeper.logResumed) ResumeLogLines(keeper);
+    if (keeper.reloadBests) {
+      // The bests shown came from the store moved aside: the fresh one's take their place.
+      keeper.reloadBests = false;
+      std::vector<MapBests> bests;
+      ::LoadMapBests(keeper.store, keeper.bestsAsked.mapIdentifier, keeper.bestsAsked.playerName, bests);
+      RememberMapBests(std::move(bests));
+      RefreshBestTimes(Outputs.RaceTable);
+    }
   }
   return outcome;
 }
-
-void CALLBACK RetryWaitingRaces(HWND, UINT, UINT_PTR, DWORD) { RaceKeeping.StoreWaitingRaces(); }
 
 // The log lines of the waiting races go to the race log without their races, each once.
 void HandLogLinesOver(RaceKeeperFile& keeper) {
@@ -190,6 +229,36 @@ void ForgetRemovedRows(RaceKeeperFile& keeper) {
     if (found != keeper.storedIdOfRow.end()) kept.insert(*found);
   }
   keeper.storedIdOfRow.swap(kept);
+}
+
+// Puts a rebuilt file's bytes in place (RaceKeeperFile::RebuildRaceLog): a file that holds them
+// already is left alone, one that holds others goes aside under a new name. A file that another
+// program (another Lapscope appending a line) makes after it was found missing is never
+// replaced: it is looked at again.
+DWORD RebuildLogFile(const std::wstring& path, const std::string& bytes, RaceLogRebuild& rebuild) {
+  for (int look = 0; look < 3; ++look) {
+    std::string old;
+    const DWORD readError = ReadWholeFile(path.c_str(), old);
+    if (readError == ERROR_SUCCESS && old == bytes) {
+      ++rebuild.filesAlreadyWhole;
+      return ERROR_SUCCESS;
+    }
+    if (readError == ERROR_FILE_NOT_FOUND) {
+      const DWORD error = CreateFileWithBytes(path.c_str(), bytes);
+      if (error == ERROR_FILE_EXISTS) continue;
+      if (error == ERROR_SUCCESS) ++rebuild.filesWritten;
+      return error;
+    }
+    // Whatever the file holds stays the user's, under a name of its own.
+    const std::wstring aside = NameAside(path, "replaced");
+    const DWORD error = aside.empty() ? DWORD(ERROR_ALREADY_EXISTS) : ReplaceFileWithBytes(path.c_str(), bytes, aside.c_str());
+    if (error == ERROR_SUCCESS) {
+      ++rebuild.filesWritten;
+      rebuild.movedAside.push_back({path, aside});
+    }
+    return error;
+  }
+  return ERROR_FILE_EXISTS;
 }
 
 }  // namespace
@@ -225,26 +294,66 @@ bool RaceKeeperFile::StoreWaitingRaces(bool all) {
   StoreOutcome outcome = OpenStore(*this, at);
   bool stopped = !store.IsOpen();  // by a store that cannot take a race now
   if (store.IsOpen()) {
+    MarkWaitingLinesWritten(*this);
     bool movedAside = false;
-    for (bool first = true; !waiting.empty(); first = false) {
+    size_t place = 0;  // the first race to try: those before it were refused by the store
+    for (bool first = true; place < waiting.size(); first = false) {
       QueryPerformanceCounter(&now);
       if (!all && !first && (now.QuadPart - began.QuadPart) * 1000000 / frequency.QuadPart >= flushBudgetUs) break;
-      Waiting& next = waiting.front();
+      Waiting& next = waiting[place];
+      // A race the store refused is tried again at the end, or in a fresh store.
+      if (next.refused && !all) {
+        ++place;
+        continue;
+      }
       if (next.logHandedOver) next.race.logLineWritten = true;
       int64_t id = 0;
-      outcome = StoreRace(store, next.race, id);
+      const std::string holder = next.hasLogEntry && !next.logHandedOver ? LogLineHolder() : std::string();
+      outcome = StoreRace(store, next.race, id, holder);
       const int code = outcome.sqliteCode & 0xFF;
       if (outcome.status == StoreStatus::kDamaged && (code == SQLITE_CORRUPT || code == SQLITE_NOTADB) && !movedAside) {
-        // Found damaged while writing: aside with it, and the race into a fresh store.
+        // Found damaged while writing: the whole file is looked through, since opening it
+        // reads only its first page. A store that fails goes aside, and the race into a fresh one.
         movedAside = true;
-        store.Close();
-        outcome = OpenStore(*this, at);
-        stopped = !store.IsOpen();
-        if (stopped) break;
-        outcome = StoreRace(store, next.race, id);
+        const StoreOutcome check = CheckRaceStore(store);
+        if (check.status == StoreStatus::kDamaged) {
+          if (!MoveDamagedStoreAside(*this, at, outcome)) {
+            stopped = true;
+            break;
+          }
+          outcome = OpenStore(*this, at);
+          stopped = !store.IsOpen();
+          if (stopped) break;
+          outcome = StoreRace(store, next.race, id, holder);
+        }
+      }
+      if (outcome.status == StoreStatus::kNewerSchema) {
+        // A later Lapscope took the store over meanwhile: the race waits, and this run stores
+        // nothing more in it.
+        MarkStoreUnusable(*this, at);
+        stopped = true;
+        break;
       }
       stopped = ShouldRetryLater(outcome.status) || outcome.status == StoreStatus::kDamaged;
       if (stopped) break;
+      if (outcome.status == StoreStatus::kConstraintFailed) {
+        // Refused by the store's own rules (another program's trigger, say): this race alone.
+        // It stays, its line goes to the log, and the races after it go in as ever.
+        next.refused = true;
+        if (next.hasLogEntry && !next.logHandedOver) {
+          next.logHandedOver = true;
+          next.logEntry.StoreId = 0;
+          RaceLogFileView.AppendRace(next.logEntry);
+        }
+        if (!refusalTold) {
+          refusalTold = true;
+          ShowKeeperNote(*this, L"The race store refused a race:\n" + at + L"\n\n" + WideOf(outcome.message) +
+                                    L"\nThe race is kept and tried again when Lapscope closes; the races after it "
+                                    L"are stored as ever.");
+        }
+        ++place;
+        continue;
+      }
       const bool inStore = outcome.status == StoreStatus::kStored || outcome.status == StoreStatus::kAlreadyStored;
       if (inStore && next.race.tableRowId) storedIdOfRow[*next.race.tableRowId] = id;
       // Stored now: its line goes to the log. Stored already by another Lapscope: that one
@@ -253,20 +362,24 @@ bool RaceKeeperFile::StoreWaitingRaces(bool all) {
         next.logEntry.StoreId = outcome.status == StoreStatus::kStored ? id : 0;
         RaceLogFileView.AppendRace(next.logEntry);
       }
-      waiting.pop_front();
+      waiting.erase(waiting.begin() + std::ptrdiff_t(place));
     }
   }
-  // The timer: none when nothing waits, soon while the store takes races, slowly while it fails.
-  const UINT period = waiting.empty() || unusable ? 0 : stopped ? retryMilliseconds : kDrainMilliseconds;
+  // The timer: none when nothing waits, soon while the store takes races, slowly while it
+  // fails or only notes of written log lines wait.
+  const bool toStore = std::any_of(waiting.begin(), waiting.end(), [](const Waiting& race) { return !race.refused; });
+  const UINT period = unusable || (!toStore && marksWaiting.empty()) ? 0
+                      : stopped || !toStore                          ? retryMilliseconds
+                                                                     : kDrainMilliseconds;
   if (retryTimer && period != retryTimerPeriod) {
     KillTimer(nullptr, retryTimer);
     retryTimer = 0;
   }
   if (!retryTimer && period) retryTimer = SetTimer(nullptr, 0, period, RetryWaitingRaces);
   retryTimerPeriod = retryTimer ? period : 0;
-  if (waiting.empty()) {
+  if (!toStore) {
     failing = false;
-    return true;
+    return waiting.empty();
   }
   // A waiting race's log line waits with it: the store says whether another Lapscope stored
   // (and so logged) the race already. Only a store that this run cannot use at all leaves the
@@ -282,6 +395,10 @@ bool RaceKeeperFile::StoreWaitingRaces(bool all) {
 void RaceKeeperFile::LoadMapBests(const std::string& mapIdentifier, const std::string& playerName,
                                   std::vector<MapBests>& bests) {
   bests.clear();
+  bestsAsked.asked = true;
+  bestsAsked.mapIdentifier = mapIdentifier;
+  bestsAsked.playerName = playerName;
+  reloadBests = false;
   std::wstring at;
   OpenStore(*this, at);
   if (store.IsOpen()) ::LoadMapBests(store, mapIdentifier, playerName, bests);
@@ -356,30 +473,14 @@ RaceLogRebuild RaceKeeperFile::RebuildRaceLog() {
   std::vector<int64_t> inFiles;  // the races whose lines are in their files now
   for (const LaidOutLogFile& file : LayOutRaceLog(entries, kMaxLogFilesPerStem)) {
     const std::wstring path = rebuild.folder + reinterpret_cast<const wchar_t*>(file.name.c_str());
-    std::string old;
-    const DWORD readError = ReadWholeFile(path.c_str(), old);
-    DWORD error = ERROR_SUCCESS;
-    if (readError == ERROR_SUCCESS && old == file.bytes) {
-      ++rebuild.filesAlreadyWhole;
-    } else if (readError == ERROR_FILE_NOT_FOUND) {
-      error = ReplaceFileWithBytes(path.c_str(), file.bytes);
-      if (error == ERROR_SUCCESS) ++rebuild.filesWritten;
-    } else {
-      // Whatever the file holds stays the user's, under a name of its own.
-      const std::wstring aside = NameAside(path, "replaced");
-      error = aside.empty() ? DWORD(ERROR_ALREADY_EXISTS) : ReplaceFileWithBytes(path.c_str(), file.bytes, aside.c_str());
-      if (error == ERROR_SUCCESS) {
-        ++rebuild.filesWritten;
-        rebuild.movedAside.push_back({path, aside});
-      }
-    }
+    const DWORD error = RebuildLogFile(path, file.bytes, rebuild);
     if (error != ERROR_SUCCESS) {
       rebuild.failed.push_back({path, error});
       continue;
     }
     for (size_t e : file.entries) {
       inFiles.push_back(entries[e].StoreId);
-      if (!lines[e].written) MarkLogLineWritten(store, lines[e].id);
+      if (!lines[e].written) MarkWritten(*this, lines[e].id);
     }
   }
   // A line that waited for its file is in it now.
@@ -442,5 +543,9 @@ void ResetRaceKeeping() {
   RaceKeeping.unusable = false;
   RaceKeeping.storedIdOfRow.clear();
   RaceKeeping.unreadableTracesTold.clear();
+  RaceKeeping.marksWaiting.clear();
+  RaceKeeping.refusalTold = false;
+  RaceKeeping.bestsAsked = RaceKeeperFile::BestsAsked{};
+  RaceKeeping.reloadBests = false;
   RaceLogFileView.appended = nullptr;
 }

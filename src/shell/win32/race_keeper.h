@@ -3,8 +3,10 @@
 //
 // Nothing is lost on the way: a race that cannot be stored now (the database busy or locked
 // by another program, a read-only folder, a full disk) waits in memory, in order, and is
-// stored at the next race's end or by a slow retry timer; a damaged database is moved aside
-// under a new name, never deleted, and a fresh one started. A race that another Lapscope
+// stored at the next race's end or by a slow retry timer; a damaged database (found so when it
+// is opened, or by a write that a look through the whole file confirms) is moved aside under a
+// new name with its journal files, never deleted, and a fresh one started; a race the store's
+// own rules refuse waits on its own without holding up the others. A race that another Lapscope
 // stored already adds nothing, so that the store and the log hold every race once. A log line
 // stays marked unwritten in the store until it is in its file, and is taken up again by the
 // next run if this one ends first.
@@ -83,7 +85,9 @@ class RaceKeeperFile : public RaceKeeper {
     bool hasLogEntry = false;
     RaceLogEntry logEntry;
     bool logHandedOver = false;  // the log line went to the race log without its race (a store
-                                 // this run cannot use, or the program's end)
+                                 // this run cannot use, a race the store refused, or the program's end)
+    bool refused = false;  // the store's constraints refused it: tried again at the end, or in a
+                           // fresh store
   };
   std::deque<Waiting> waiting;
 
@@ -104,6 +108,18 @@ class RaceKeeperFile : public RaceKeeper {
   std::unordered_map<uint32_t, int64_t> storedIdOfRow;
   // The races whose unreadable trace was told.
   std::unordered_set<int64_t> unreadableTracesTold;
+  // The races whose log line is in its file but not yet noted so in the store (which was busy):
+  // noted at the next try.
+  std::vector<int64_t> marksWaiting;
+  // A race the store refused was told in this run.
+  bool refusalTold = false;
+  // The map and player whose bests were asked for last, loaded again from a fresh store when
+  // the store is moved aside (reloadBests) in place of those of the store that went.
+  struct BestsAsked {
+    bool asked = false;
+    std::string mapIdentifier, playerName;
+  } bestsAsked;
+  bool reloadBests = false;
 };
 extern RaceKeeperFile RaceKeeping;
 

@@ -8,6 +8,7 @@
 #include "base/format_text.h"
 
 FileFault SimulatedFileFault = FileFault::None;
+const char kAppearedBytes[] = "another program's file\r\n";
 std::wstring DataFolderForTests;
 
 DWORD LapscopeDataFolder(std::wstring& folder) {
@@ -166,13 +167,16 @@ static bool CanBeReplaced(const wchar_t* path) {
   return true;
 }
 
-DWORD ReplaceFileWithBytes(const wchar_t* path, const std::string& bytes, const wchar_t* movedAside) {
+// The bytes into a temporary file beside `path`, then in its place (ReplaceFileWithBytes); with
+// `onlyNew`, only where no file is: one there, or one that appears meanwhile, is left alone.
+static DWORD PutFileInPlace(const wchar_t* path, const std::string& bytes, const wchar_t* movedAside, bool onlyNew) {
   // The temporary file goes beside the target, so the final move never crosses volumes.
   std::wstring folder(path);
   const size_t slash = folder.find_last_of(L"\\/");
   const std::wstring targetName = slash == std::wstring::npos ? folder : folder.substr(slash + 1);
   folder = slash == std::wstring::npos ? L"" : folder.substr(0, slash + 1);
   const DWORD attributes = GetFileAttributesW(path);
+  if (onlyNew && attributes != INVALID_FILE_ATTRIBUTES) return ERROR_FILE_EXISTS;
   if (ReadOnlyError(path) != ERROR_SUCCESS) return ERROR_ACCESS_DENIED;
   if (attributes != INVALID_FILE_ATTRIBUTES && !CanBeReplaced(path)) return GetLastError();
   std::wstring temp;
@@ -200,10 +204,28 @@ DWORD ReplaceFileWithBytes(const wchar_t* path, const std::string& bytes, const 
       } else {
         KeepAttributes(path, attributes);
       }
-    } else if (!MoveFileExW(temp.c_str(), path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-      error = GetLastError();
+    } else {
+      if (onlyNew && SimulatedFileFault == FileFault::AppearsMeanwhile) {
+        SimulatedFileFault = FileFault::None;
+        HANDLE other = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        DWORD written = 0;
+        if (other != INVALID_HANDLE_VALUE) WriteFile(other, kAppearedBytes, DWORD(sizeof kAppearedBytes - 1), &written, nullptr);
+        if (other != INVALID_HANDLE_VALUE) CloseHandle(other);
+      }
+      if (!MoveFileExW(temp.c_str(), path, (onlyNew ? 0 : MOVEFILE_REPLACE_EXISTING) | MOVEFILE_WRITE_THROUGH)) {
+        error = GetLastError();
+        if (error == ERROR_ALREADY_EXISTS) error = ERROR_FILE_EXISTS;
+      }
     }
   }
   if (error != ERROR_SUCCESS) DeleteFileW(temp.c_str());
   return error;
+}
+
+DWORD ReplaceFileWithBytes(const wchar_t* path, const std::string& bytes, const wchar_t* movedAside) {
+  return PutFileInPlace(path, bytes, movedAside, false);
+}
+
+DWORD CreateFileWithBytes(const wchar_t* path, const std::string& bytes) {
+  return PutFileInPlace(path, bytes, nullptr, true);
 }

@@ -54,8 +54,14 @@ bool CutFileBack(HANDLE file, uint64_t size);
 // and the new file takes its place; a failure leaves the target where it was.
 DWORD ReplaceFileWithBytes(const wchar_t* path, const std::string& bytes, const wchar_t* movedAside = nullptr);
 
+// The same where no file is at `path`: a file there, or one that another program puts there
+// meanwhile, is left as it is, and ERROR_FILE_EXISTS returned.
+DWORD CreateFileWithBytes(const wchar_t* path, const std::string& bytes);
+
 // Stand-ins for a full disk in the tests: a write puts half its bytes in the file and then
 // fails, or reports only those bytes written, or a file's closing fails after its bytes were
-// written.
-enum class FileFault { None, Write, ShortWrite, Close };
+// written. AppearsMeanwhile: another program makes the file that CreateFileWithBytes is about to
+// put in place, holding kAppearedBytes (once).
+enum class FileFault { None, Write, ShortWrite, Close, AppearsMeanwhile };
 extern FileFault SimulatedFileFault;
+extern const char kAppearedBytes[];

@@ -43,6 +43,12 @@ static DWORD AppendToOpenLog(HANDLE file, const RaceLogEntry& entry, bool& other
   const LogAppendPlan plan = PlanLogAppend(size, start, end, entry);
   otherTitles = plan.otherTitles;
   if (plan.otherTitles || plan.lineThere) return ERROR_SUCCESS;
+  if (entry.Resumed && plan.keep == size) {
+    // Not at the file's end: it may still be higher up, with lines of later races below it.
+    std::string whole;
+    if (!ReadFileAt(file, 0, size_t(size), whole)) return GetLastError();
+    if (LogFileHoldsLine(whole, entry)) return ERROR_SUCCESS;
+  }
   if (plan.keep != size && !CutFileBack(file, plan.keep)) return GetLastError();
   return WriteWholeAt(file, plan.keep, plan.bytes);
 }

@@ -52,9 +52,9 @@ DWORD RaceLogFolder(std::wstring& folder);
 // Only bytes that Lapscope writes are ever taken out of a file: a file that the user edited
 // and left without a line end at its end gets one before the next line, and nothing of it is
 // cut. A write that fails is cut back out at once. A line taken up again after a run that
-// ended while writing it (entry.Resumed) is not written twice: a file that ends in the whole
-// line already has it, and one that ends in the beginning of it, at the start of a line, has
-// that beginning cut away before the line is written whole.
+// ended while writing it (entry.Resumed) is not written twice: a file that holds the whole
+// line anywhere as a line of its own already has it, and one that ends in the beginning of it,
+// at the start of a line, has that beginning cut away before the line is written whole.
 DWORD AppendRaceToLog(const std::wstring& folder, const RaceLogEntry& entry, std::wstring& path);
 
 // Creates the log's folder and opens it in the shell. A failure is told in a message box.

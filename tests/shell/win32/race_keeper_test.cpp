@@ -12,6 +12,9 @@
 #include <vector>
 
 #include "base/utf8.h"
+#include "shell/win32/log_line_holder.h"
+#include "shell/win32/store_aside.h"
+#include "table/best_times.h"
 #include "table/win32/file_work.h"
 #include "table/win32/race_log_file.h"
 #include "common/win32/win_fixture.h"
@@ -108,6 +111,18 @@ class RaceKeeperTest : public ::testing::Test {
     }
     return RaceKeeping.waiting.empty() && RaceLogFileView.waiting.empty();
   }
+
+  // Runs `sql` on a connection of its own, as another program would.
+  int OtherProgram(const std::string& sql) {
+    RaceStore other;
+    if (OpenRaceStore(other, Utf8(StorePath())).status != StoreStatus::kOk) return -1;
+    return sqlite3_exec(other.Handle(), sql.c_str(), nullptr, nullptr, nullptr);
+  }
+  static std::string BytesOf(const std::wstring& path) {
+    std::string bytes;
+    return ReadWholeFile(path.c_str(), bytes) == ERROR_SUCCESS ? bytes : std::string("<missing>");
+  }
+  static bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
   HWND window = nullptr;
   std::wstring folder;
@@ -466,6 +481,17 @@ TEST_F(RaceKeeperTest, TheRaceLogIsRebuiltFromTheStoreWithoutLosingTheUsersBytes
   EXPECT_NE(report.find(L"2 file(s) written, 1 already held"), std::wstring::npos) << Utf8(report);
   EXPECT_NE(report.find(aside), std::wstring::npos) << Utf8(report);
 
+  // Another Lapscope makes a missing file just before the rebuilt one goes in: it is not
+  // replaced but looked at again, and its bytes are kept under a new name.
+  ASSERT_TRUE(DeleteFileW((logs + names[0]).c_str()));
+  SimulatedFileFault = FileFault::AppearsMeanwhile;
+  rebuild = RaceKeeping.RebuildRaceLog();
+  SimulatedFileFault = FileFault::None;
+  EXPECT_EQ(bytesOf(logs + names[0]), fresh[0]);
+  ASSERT_EQ(rebuild.movedAside.size(), 1u);
+  EXPECT_EQ(rebuild.movedAside[0].file, logs + names[0]);
+  EXPECT_EQ(bytesOf(rebuild.movedAside[0].aside), kAppearedBytes);
+
   // A spreadsheet holds an edited file without sharing: it is reported and keeps its bytes,
   // and the others are rebuilt all the same.
   write(logs + names[2], "edited\r\n");
@@ -558,6 +584,204 @@ TEST_F(RaceKeeperTest, EachRowFindsItsRaceInTheStoreOnceStored) {
   ClearRaceTable(table);
   EXPECT_EQ(StoredRaceIdOfRow(first), 0);
   EXPECT_TRUE(RaceKeeping.storedIdOfRow.empty());
+}
+
+// A store damaged past its first page opens (only its version and layout are read then); the
+// first write finds the damage, the look through the whole file confirms it, and the store goes
+// aside: the race goes into a fresh store, so do the races after it, and nothing kept in memory
+// of the old store names a race of the new one.
+TEST_F(RaceKeeperTest, AStoreThatAWriteFindsDamagedIsMovedAsideAndEveryIdOfItForgotten) {
+  TableModel* table = Outputs.RaceTable;
+  ASSERT_NE(table, nullptr);
+  const uint32_t row = table->RowId(AddRaceRow(table, 1));
+  StoredRace first = Race(1);
+  first.tableRowId = row;
+  first.mapName = std::string(3000, 'M');  // pages beyond the first
+  RaceKeeping.KeepRace(first, nullptr);
+  for (int number = 2; number <= 4; ++number) RaceKeeping.KeepRace(Race(number), nullptr);
+  ASSERT_NE(StoredRaceIdOfRow(row), 0);
+  std::vector<MapBests> bests;
+  RaceKeeping.LoadMapBests("map-1", "Ann", bests);
+  RememberMapBests(bests);
+  ASSERT_EQ(BestTimes.remembered.size(), 1u);
+  EXPECT_EQ(BestTimes.remembered[0].personalBestTime, 30001);
+  // A line waiting for its file names a race of the old store.
+  RaceLogEntry queued = Entry(9);
+  queued.StoreId = StoredRaceIdOfRow(row);
+  RaceLogFileView.waiting.push_back(queued);
+
+  RaceKeeping.store.Close();  // the last connection: the log goes into the file
+  std::string bytes = BytesOf(StorePath());
+  ASSERT_GT(bytes.size(), 8192u);
+  for (size_t i = 4096; i < bytes.size(); ++i) bytes[i] = char(0x5A ^ (i & 0xFF));
+  HANDLE file = CreateFileW(StorePath().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  DWORD written = 0;
+  WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr);
+  CloseHandle(file);
+
+  const int notesBefore = RaceKeeping.notesShown;
+  RaceKeeping.KeepRace(Race(5), nullptr);
+  EXPECT_TRUE(RaceKeeping.waiting.empty());
+  EXPECT_EQ(RaceKeeping.notesShown, notesBefore + 1);
+  const std::wstring told = RaceKeeping.note.text;
+  const size_t at = told.find(folder + L"races (damaged");
+  ASSERT_NE(at, std::wstring::npos) << Utf8(told);
+  EXPECT_EQ(BytesOf(told.substr(at, told.find(L'\n', at) - at)), bytes) << "the damaged file, kept whole";
+  RaceKeeping.KeepRace(Race(6), nullptr);
+  std::vector<StoredRace> races = StoredRaces();
+  ASSERT_EQ(races.size(), 2u);
+  EXPECT_EQ(races[0].raceNumber, 5);
+  EXPECT_EQ(races[1].raceNumber, 6);
+
+  EXPECT_EQ(StoredRaceIdOfRow(row), 0) << "the row's race is not in the fresh store";
+  EXPECT_EQ(RaceLogFileView.waiting.back().StoreId, 0) << "nor is the queued line's";
+  // The bests, loaded again from the fresh store, which held nothing of the map then: the
+  // personal best of the old one, and its id, are gone.
+  EXPECT_TRUE(BestTimes.remembered.empty());
+  EXPECT_EQ(BestTimes.allTime.personalBestId, 0);
+  RaceLogFileView.waiting.clear();
+  ForgetMapBests();
+}
+
+// A later Lapscope takes the store over while this one runs: the race that finds it so waits,
+// this run stores nothing more there and says so once, and the log lines go on without the store.
+TEST_F(RaceKeeperTest, ALaterLayoutFoundByAWriteKeepsTheRaceWaitingAndIsToldOnce) {
+  RaceKeeping.KeepRace(Race(1), nullptr);
+  ASSERT_EQ(OtherProgram("PRAGMA user_version = " + std::to_string(kStoreSchemaVersion + 1)), SQLITE_OK);
+  const RaceLogEntry second = Entry(2);
+  RaceKeeping.KeepRace(Race(2), &second);
+  RaceKeeping.KeepRace(Race(3), nullptr);
+  EXPECT_EQ(RaceKeeping.waiting.size(), 2u);
+  EXPECT_TRUE(RaceKeeping.unusable);
+  EXPECT_EQ(RaceKeeping.notesShown, 1);
+  EXPECT_NE(RaceKeeping.note.text.find(L"later version of Lapscope"), std::wstring::npos) << Utf8(RaceKeeping.note.text);
+  EXPECT_EQ(LogBytes(), kBom + std::string("Race,Race Time\r\n2,0:30.2\r\n"));
+  RaceStore reader;
+  ASSERT_EQ(OpenRaceStore(reader, Utf8(StorePath())).status, StoreStatus::kNewerSchema);
+}
+
+// A trigger that another program put in the store refuses one race: told as such, once; the
+// races after it are stored, its log line goes to the log, and it is stored at the end once
+// the store takes it.
+TEST_F(RaceKeeperTest, ARaceTheStoreRefusesHoldsUpNoOtherAndIsTriedAgainAtTheEnd) {
+  RaceKeeping.KeepRace(Race(1), nullptr);
+  ASSERT_EQ(OtherProgram("CREATE TRIGGER refuse BEFORE INSERT ON races WHEN NEW.race_number = 2"
+                         " BEGIN SELECT RAISE(ABORT, 'not race 2'); END"),
+            SQLITE_OK);
+  const RaceLogEntry second = Entry(2), third = Entry(3);
+  RaceKeeping.KeepRace(Race(2), &second);
+  RaceKeeping.KeepRace(Race(3), &third);
+  EXPECT_EQ(RaceKeeping.waiting.size(), 1u);
+  EXPECT_EQ(RaceKeeping.notesShown, 1);
+  EXPECT_NE(RaceKeeping.note.text.find(L"refused"), std::wstring::npos) << Utf8(RaceKeeping.note.text);
+  EXPECT_NE(RaceKeeping.note.text.find(L"not race 2"), std::wstring::npos) << Utf8(RaceKeeping.note.text);
+  RaceKeeping.KeepRace(Race(4), nullptr);
+  EXPECT_EQ(RaceKeeping.notesShown, 1) << "told once";
+  std::vector<StoredRace> races = StoredRaces();
+  ASSERT_EQ(races.size(), 3u);
+  EXPECT_EQ(races[2].raceNumber, 4);
+  EXPECT_EQ(LogBytes(), kBom + std::string("Race,Race Time\r\n2,0:30.2\r\n3,0:30.3\r\n"));
+
+  ASSERT_EQ(OtherProgram("DROP TRIGGER refuse"), SQLITE_OK);
+  RaceKeeping.FinishAtExit();
+  EXPECT_EQ(ToldAtExit(), L"");
+  races = StoredRaces();
+  ASSERT_EQ(races.size(), 4u);
+  EXPECT_EQ(races[3].raceNumber, 2);
+  EXPECT_TRUE(races[3].logLineWritten) << "its line went to the log already";
+  EXPECT_EQ(LogBytes(), kBom + std::string("Race,Race Time\r\n2,0:30.2\r\n3,0:30.3\r\n"));
+}
+
+// A store whose write-ahead log holds committed races (its writer closed without copying them
+// into the database) moves aside with its log: the moved file holds every race. A move that
+// fails part way puts back what moved, and a name whose log file is taken is not used.
+TEST_F(RaceKeeperTest, AStoreMovesAsideWithItsLogOrNotAtAll) {
+  const std::wstring path = StorePath();
+  {
+    RaceStore writer;
+    ASSERT_EQ(OpenRaceStore(writer, Utf8(path)).status, StoreStatus::kOk);
+    int kept = 0;
+    ASSERT_EQ(sqlite3_db_config(writer.Handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, &kept), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer.Handle(), "PRAGMA wal_autocheckpoint = 0", nullptr, nullptr, nullptr), SQLITE_OK);
+    for (int number = 1; number <= 3; ++number) {
+      int64_t id = 0;
+      ASSERT_EQ(StoreRace(writer, Race(number), id).status, StoreStatus::kStored);
+    }
+  }
+  ASSERT_GT(BytesOf(path + L"-wal").size(), 4096u) << "the races are in the log only";
+
+  // The log's name beside the first free name is taken: that name is passed over.
+  const std::wstring firstChoice = NameAside(path, "damaged");
+  HANDLE taken = CreateFileW((firstChoice + L"-wal").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+  ASSERT_NE(taken, INVALID_HANDLE_VALUE);
+  CloseHandle(taken);
+  EXPECT_NE(NameAside(path, "damaged"), firstChoice);
+
+  // Another program holds the database open: nothing moves, the log stays beside it.
+  const std::string database = BytesOf(path), log = BytesOf(path + L"-wal");
+  HANDLE held = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                            nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  std::wstring aside;
+  EXPECT_NE(MoveStoreAside(path, aside), DWORD(ERROR_SUCCESS));
+  CloseHandle(held);
+  EXPECT_EQ(aside, L"");
+  EXPECT_EQ(BytesOf(path), database);
+  EXPECT_EQ(BytesOf(path + L"-wal"), log);
+
+  ASSERT_EQ(MoveStoreAside(path, aside), DWORD(ERROR_SUCCESS));
+  EXPECT_FALSE(Exists(path));
+  EXPECT_FALSE(Exists(path + L"-wal"));
+  EXPECT_EQ(BytesOf(aside + L"-wal"), log);
+  RaceStore moved;
+  ASSERT_EQ(OpenRaceStore(moved, Utf8(aside)).status, StoreStatus::kOk);
+  std::vector<StoredRace> races;
+  ASSERT_EQ(LoadMapRaces(moved, "map-1", races).status, StoreStatus::kOk);
+  EXPECT_EQ(races.size(), 3u) << "the races committed in the log";
+}
+
+// Two Lapscopes: a line that the other running one holds is not taken up by this one at its
+// start; once the other has ended, the next start takes it up, once. A note of a written line
+// that the store refuses at first is made at the next try.
+TEST_F(RaceKeeperTest, ALogLineIsTakenUpOnlyFromAnInstanceThatEnded) {
+  RaceKeeping.KeepRace(Race(1), nullptr);
+  RaceKeeping.store.Close();
+  const std::string other = "0123456789abcdef";
+  HANDLE otherRuns = CreateMutexW(nullptr, FALSE, LogLineHolderMutexName(other).c_str());
+  ASSERT_NE(otherRuns, nullptr);
+  {
+    RaceStore theirs;
+    ASSERT_EQ(OpenRaceStore(theirs, Utf8(StorePath())).status, StoreStatus::kOk);
+    StoredRace race = Race(2);
+    race.hasLogLine = true;
+    race.logHeader = "Race,Race Time";
+    race.logLine = "2,0:30.2";
+    int64_t id = 0;
+    ASSERT_EQ(StoreRace(theirs, race, id, other).status, StoreStatus::kStored);
+  }
+  ResetRaceKeeping();
+  DataFolderForTests = folder;
+  std::vector<MapBests> bests;
+  RaceKeeping.LoadMapBests("map-1", "Ann", bests);  // this one starts
+  EXPECT_EQ(LogBytes(), "<missing>") << "the other one's line";
+
+  CloseHandle(otherRuns);  // the other one ends before its line went in
+  ResetRaceKeeping();
+  DataFolderForTests = folder;
+  RaceKeeping.retryMilliseconds = 50;
+  // The store refuses the note of the line at first.
+  ASSERT_EQ(OtherProgram("CREATE TRIGGER busy BEFORE UPDATE OF log_line_written ON races"
+                         " BEGIN SELECT RAISE(ABORT, 'not now'); END"),
+            SQLITE_OK);
+  RaceKeeping.LoadMapBests("map-1", "Ann", bests);
+  EXPECT_EQ(LogBytes(), kBom + std::string("Race,Race Time\r\n2,0:30.2\r\n"));
+  EXPECT_EQ(RaceKeeping.marksWaiting.size(), 1u);
+  ASSERT_EQ(OtherProgram("DROP TRIGGER busy"), SQLITE_OK);
+  for (int i = 0; i < 40 && !RaceKeeping.marksWaiting.empty(); ++i) PumpFor(50);
+  EXPECT_TRUE(RaceKeeping.marksWaiting.empty());
+  const std::vector<StoredRace> races = StoredRaces();
+  ASSERT_EQ(races.size(), 2u);
+  EXPECT_TRUE(races[1].logLineWritten) << "noted at the next try";
 }
 
 }  // namespace

@@ -134,6 +134,28 @@ TEST_F(RaceLogFiles, LinesGoUnderTheirHeaderAndOtherTitlesStartTheNextFile) {
   EXPECT_EQ(NoteShown(), L"");
 }
 
+// A line taken up again after a run that wrote it and ended before the store noted it, while
+// other lines went in below it meanwhile: it is found where it stands and not written twice; a
+// line not in the file goes in, and a line that only ends the same does not count as there.
+TEST_F(RaceLogFiles, AResumedLineIsLookedForInTheWholeFile) {
+  const std::string lines = "2026-03-26,1,0:10.000\r\n2026-03-26,2,0:11.000\r\n2026-03-26,3,0:12.000\r\n";
+  std::wstring made;
+  ASSERT_EQ(RaceLogFolder(made), DWORD(ERROR_SUCCESS));
+  ASSERT_TRUE(Write(L"2026-03-26 Harbour Sprint.csv", kBom + kHeader + lines));
+  RaceLogEntry resumed = Entry(kHeader, "2026-03-26,2,0:11.000\r\n");
+  resumed.Resumed = true;
+  RaceLogFileView.AppendRace(resumed);
+  RaceLogEntry first = Entry(kHeader, "2026-03-26,1,0:10.000\r\n");
+  first.Resumed = true;
+  RaceLogFileView.AppendRace(first);
+  EXPECT_EQ(Bytes(L"2026-03-26 Harbour Sprint.csv"), kBom + kHeader + lines);
+  RaceLogEntry partOfAnother = Entry(kHeader, "26,2,0:11.000\r\n");
+  partOfAnother.Resumed = true;
+  RaceLogFileView.AppendRace(partOfAnother);
+  EXPECT_EQ(Bytes(L"2026-03-26 Harbour Sprint.csv"), kBom + kHeader + lines + "26,2,0:11.000\r\n");
+  EXPECT_TRUE(RaceLogFileView.waiting.empty());
+}
+
 TEST_F(RaceLogFiles, MissingFoldersAreMadeAndTheUsersBytesStay) {
   RaceLogFileView.folder = root + L"a\\b\\Races\\";
   RaceLogFileView.AppendRace(Entry(kHeader, "2026-03-26,1,0:10.000\r\n"));
