@@ -361,23 +361,6 @@ bool ShouldRetryLater(StoreStatus status) {
 
 RaceStore::~RaceStore() { Close(); }
 
-StoreOutcome CheckRaceStore(RaceStore& store) {
-  if (!store.IsOpen()) return Outcome(StoreStatus::kNotOpen, "The race store is not open.");
-  sqlite3_stmt* check = nullptr;
-  int rc = sqlite3_prepare_v2(store.Handle(), "PRAGMA quick_check(1)", -1, &check, nullptr);
-  std::string finding;
-  if (rc == SQLITE_OK && (rc = sqlite3_step(check)) == SQLITE_ROW) {
-    const unsigned char* text = sqlite3_column_text(check, 0);
-    finding = text ? reinterpret_cast<const char*>(text) : "";
-    rc = SQLITE_OK;
-  }
-  sqlite3_finalize(check);
-  // A store too damaged to be looked through fails here with SQLITE_CORRUPT itself.
-  if (rc != SQLITE_OK) return Failure(store, rc);
-  if (finding == "ok") return StoreOutcome();
-  return Outcome(StoreStatus::kDamaged, "The race store is damaged: " + finding);
-}
-
 void RaceStore::Close() {
   for (CachedStatement& cached : statements_) sqlite3_finalize(cached.statement);
   statements_.clear();
@@ -477,47 +460,6 @@ StoreOutcome OpenRaceStore(RaceStore& store, const std::string& utf8Path, int bu
   db = nullptr;
   return StoreOutcome();
 }
-
-namespace {
-
-// The id a new race takes: one above the largest id that any table holds or, in a store made
-// with AUTOINCREMENT, ever held, so that rows left behind by a race another program deleted
-// (most tools run without foreign keys) never become a new race's.
-int NextRaceId(RaceStore& store, int64_t& id) {
-  int rc = SQLITE_OK;
-  sqlite3_stmt* largest = store.Prepared(
-      "SELECT max(ifnull((SELECT max(id) FROM races), 0), ifnull((SELECT max(race_id) FROM checkpoints), 0),"
-      " ifnull((SELECT max(race_id) FROM traces), 0), ifnull((SELECT max(race_id) FROM log_claims), 0))",
-      rc);
-  if (!largest) return rc;
-  sqlite3_stmt* sequence = store.Prepared("SELECT count(*) FROM sqlite_schema WHERE name = 'sqlite_sequence'", rc);
-  if (!sequence) return rc;
-  int64_t next = 0;
-  bool hasSequence = false;
-  {
-    StatementUse use(largest);
-    if ((rc = sqlite3_step(largest)) != SQLITE_ROW) return rc;
-    next = sqlite3_column_int64(largest, 0);
-  }
-  {
-    StatementUse use(sequence);
-    if ((rc = sqlite3_step(sequence)) != SQLITE_ROW) return rc;
-    hasSequence = sqlite3_column_int64(sequence, 0) != 0;
-  }
-  if (hasSequence) {
-    // Only a store that has the table can prepare this.
-    sqlite3_stmt* given = store.Prepared("SELECT ifnull(max(seq), 0) FROM sqlite_sequence WHERE name = 'races'", rc);
-    if (!given) return rc;
-    StatementUse use(given);
-    if ((rc = sqlite3_step(given)) != SQLITE_ROW) return rc;
-    if (sqlite3_column_int64(given, 0) > next) next = sqlite3_column_int64(given, 0);
-  }
-  if (next == INT64_MAX) return SQLITE_FULL;
-  id = next + 1;
-  return SQLITE_OK;
-}
-
-}  // namespace
 
 StoreOutcome StoreRace(RaceStore& store, const StoredRace& race, int64_t& id, const std::string& logLineHolder) {
   if (!store.IsOpen()) return Outcome(StoreStatus::kNotOpen, "The race store is not open.");

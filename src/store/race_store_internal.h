@@ -16,6 +16,12 @@ StoreOutcome Outcome(StoreStatus status, std::string message = std::string());
 // Lapscope's, changed while this one had it open: that one is left alone, not moved aside.
 StoreOutcome Failure(RaceStore& store, int rc);
 
+// The id a new race takes: one above the largest id that any table holds or, in a store made
+// with AUTOINCREMENT, ever held, so that rows left behind by a race another program deleted
+// (most tools run without foreign keys) never become a new race's.
+// Called inside the write transaction that stores the race.
+int NextRaceId(RaceStore& store, int64_t& id);
+
 // Runs one statement without parameters or rows.
 int Execute(sqlite3* db, const char* sql);
 

@@ -26,21 +26,6 @@ namespace {
 // memory instead, and the polling loop goes on.
 constexpr int kBusyTimeoutMs = 50;
 
-std::string Utf8Of(const std::wstring& text) {
-  std::string bytes;
-  AppendUtf8(bytes, reinterpret_cast<const char16_t*>(text.c_str()));
-  return bytes;
-}
-
-std::wstring WideOf(const std::string& utf8) {
-  std::wstring text;
-  const int units = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0);
-  if (units <= 0) return text;
-  text.resize(size_t(units));
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), &text[0], units);
-  return text;
-}
-
 std::string WithoutLineEnd(const std::string& line) {
   return line.size() >= 2 && line.compare(line.size() - 2, 2, "\r\n") == 0 ? line.substr(0, line.size() - 2) : line;
 }

@@ -4,8 +4,6 @@
 #include "monitor/win32/local_clock.h"
 #include "store/race_store.h"
 
-namespace {
-
 std::string Utf8Of(const std::wstring& text) {
   std::string bytes;
   AppendUtf8(bytes, reinterpret_cast<const char16_t*>(text.c_str()));
@@ -20,6 +18,8 @@ std::wstring WideOf(const std::string& utf8) {
   MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), &text[0], units);
   return text;
 }
+
+namespace {
 
 bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 

@@ -5,6 +5,10 @@
 
 #include <string>
 
+// Text between the system's UTF-16 and the store's UTF-8 (SQLite's paths and messages).
+std::string Utf8Of(const std::wstring& text);
+std::wstring WideOf(const std::string& utf8);
+
 // The first name beside `path` that a file moved aside now, saying `why`, may take: neither it
 // nor the same name with "-wal" or "-shm" exists. Empty when every one is taken.
 std::wstring NameAside(const std::wstring& path, const char* why);
