@@ -225,12 +225,15 @@ class ModalLoopsE2E : public ::testing::Test {
     ASSERT_TRUE(WaitForStatusText(reader, window.statusBar, 0, L"Waiting for the game..."));
 
     HWND shown = nullptr;
+    // Each publication is kept 200 ms, so that a sitting with nothing open sees every one of
+    // them also on a busy machine.
     const long played = PlayTextStoppingAtEchoes(
-        SittingScenario(mapIdentifier, mapName), L"--once --rate 25", [&](const std::string& echo) {
+        SittingScenario(mapIdentifier, mapName), L"--once --rate 5 --gap 200", [&](const std::string& echo) {
           Row titles;
           std::vector<Row> rows;
-          if (echo == "first race")
+          if (echo == "first race") {
             EXPECT_TRUE(WaitForFinishedRows(reader, window.raceTable, 1, titles, rows)) << "the first race";
+          }
           if (held && echo == held->opensAt) {
             shown = held->open(window, lapscope.id());
             EXPECT_NE(shown, nullptr) << held->name << " did not open";

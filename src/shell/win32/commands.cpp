@@ -9,7 +9,7 @@
 #include "shell/menu_rules.h"
 #include "shell/settings.h"
 #include "shell/win32/about_box.h"
-#include "shell/win32/polling_loop.h"
+#include "shell/win32/modal_polling.h"
 #include "shell/win32/program_module.h"
 #include "shell/win32/race_keeper.h"
 #include "shell/win32/race_chart_source.h"

@@ -14,7 +14,7 @@
 #include "monitor/win32/status_bar_sink.h"
 #include "resource.h"
 #include "shell/win32/commands.h"
-#include "shell/win32/polling_loop.h"
+#include "shell/win32/modal_polling.h"
 #include "shell/win32/program_module.h"
 #include "shell/win32/race_keeper.h"
 #include "shell/win32/settings_store.h"
@@ -246,7 +246,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
       return result;
     }
     case WM_DESTROY:
-      ModalPolling.Stop();  // no race begins after the race under way has been kept
+      ModalPolls.Stop();  // nothing more is read after the race under way has been kept
       CloseRaceChart();  // its placement stored, and done with the race store before it closes
       if (MainWindowCreated) SaveSettings(window);
       // A race under way ends with the program; nothing that waits is left untried.

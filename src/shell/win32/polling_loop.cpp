@@ -2,8 +2,6 @@
 
 #include <mmsystem.h>
 
-#include <algorithm>
-
 #include "chart/win32/race_chart_window.h"
 
 #include "monitor/monitor.h"
@@ -11,6 +9,7 @@
 #include "resource.h"
 #include "shell/settings.h"
 #include "shell/win32/main_window.h"
+#include "shell/win32/modal_polling.h"
 #include "shell/win32/program_module.h"
 #include "table/win32/list_view_table.h"
 
@@ -49,51 +48,15 @@ bool PollTelemetry(TelemetryLink& link, SnapshotPair& pair) {
   }
   // A view mapped in an earlier cycle. A copy torn on every try waits for the next cycle.
   if (!TakeConsistentCopy(link.view, pair.current)) return false;
+  ProcessCopy(pair);
+  return true;
+}
+
+void ProcessCopy(SnapshotPair& pair) {
   // A checkpoint may add and fit several columns: they are drawn together.
   RaceTableView.HoldColumnDrawing();
   ProcessSnapshot(pair);
   RaceTableView.ReleaseColumnDrawing();
-  return true;
-}
-
-ModalPollTimer ModalPolling;
-
-// The link and copies of the loop that runs, for the polls of modal loops; null outside it.
-struct LoopTelemetry {
-  TelemetryLink link;
-  SnapshotPair pair;
-};
-static LoopTelemetry* RunningLoop = nullptr;
-
-static void CALLBACK ModalPollTick(HWND, UINT, UINT_PTR, DWORD) { PollWhileModal(); }
-
-void ModalPollTimer::Start() {
-  // Outside the polling loop (before it runs, or a test's own message pump) nothing is polled.
-  if (timer_ || !RunningLoop) return;
-  // A thread timer: every modal loop of the thread dispatches it, whichever window owns the
-  // loop (the main window's, the race chart's, a dialog's or a menu's).
-  timer_ = SetTimer(nullptr, 0, std::max<UINT>(Settings.SuspendPeriod, USER_TIMER_MINIMUM), ModalPollTick);
-}
-
-void ModalPollTimer::Stop() {
-  if (!timer_) return;
-  KillTimer(nullptr, timer_);
-  timer_ = 0;
-}
-
-void KeepPollingInModalLoop() { ModalPolling.Start(); }
-
-void PollWhileModal() {
-  if (!RunningLoop) return;
-  // A timer ticks no faster than every USER_TIMER_MINIMUM ms: a shorter period gets as many
-  // polls a tick, a period apart, as the loop makes meanwhile.
-  const uint32_t period = Settings.SuspendPeriod;
-  const uint32_t polls = period < USER_TIMER_MINIMUM ? USER_TIMER_MINIMUM / period : 1;
-  for (uint32_t i = 0; i < polls; ++i) {
-    if (i > 0) Sleep(period);
-    PollTelemetry(RunningLoop->link, RunningLoop->pair);
-    DrawDueFrames();
-  }
 }
 
 int PollingLoop() {
@@ -108,13 +71,13 @@ int PollingLoop() {
 
   HACCEL accelerators = LoadAcceleratorsW(AppInstance, MAKEINTRESOURCEW(IDR_MAIN));
   TelemetryLink& link = telemetry.link;
-  RunningLoop = &telemetry;
+  ModalPolls.SetLoop(&telemetry);
   MSG message;
   for (;;) {
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
       if (message.message == WM_QUIT) {
-        ModalPolling.Stop();
-        RunningLoop = nullptr;
+        ModalPolls.Stop();
+        ModalPolls.SetLoop(nullptr);
         if (timerRaised) timeEndPeriod(Settings.SuspendPeriod);
         ReleaseTelemetry(link);
         return static_cast<int>(static_cast<uint32_t>(message.wParam));
@@ -122,7 +85,7 @@ int PollingLoop() {
       DispatchLoopMessage(accelerators, message);
     }
     // Any modal loop has returned: the loop polls again itself.
-    if (ModalPolling.Running()) ModalPolling.Stop();
+    if (ModalPolls.Running()) ModalPolls.Stop();
     PollTelemetry(link, pair);
     DrawDueFrames();
     Sleep(Settings.SuspendPeriod);

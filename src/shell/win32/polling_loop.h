@@ -19,32 +19,7 @@ void DispatchLoopMessage(HACCEL accelerators, MSG& message);
 // One cycle's telemetry step: with a view, one consistent copy handed to ProcessSnapshot;
 // without, an attach attempt. True when a copy was processed.
 bool PollTelemetry(TelemetryLink& link, SnapshotPair& pair);
+// The copy in pair.current handed to ProcessSnapshot, the columns it adds drawn together.
+void ProcessCopy(SnapshotPair& pair);
 // Runs until the quit message and returns its code.
 int PollingLoop();
-
-// While a modal loop runs (a menu, a dialog or message box, the Save As dialog, a window being
-// moved or sized), the polling loop waits for it to return, and the races go on meanwhile. A
-// timer polls in its place then: started when such a loop begins, stopped by the polling
-// loop's next cycle, which pays no more than the test of Running() for it when nothing modal
-// ran. The timer is killed with its owner.
-class ModalPollTimer {
- public:
-  ModalPollTimer() = default;
-  ModalPollTimer(const ModalPollTimer&) = delete;
-  ModalPollTimer& operator=(const ModalPollTimer&) = delete;
-  ~ModalPollTimer() { Stop(); }
-  // Kept when it runs already.
-  void Start();
-  void Stop();
-  bool Running() const { return timer_ != 0; }
-
- private:
-  UINT_PTR timer_ = 0;
-};
-extern ModalPollTimer ModalPolling;
-
-// Called as a modal loop of any of the program's windows begins (WM_ENTERMENULOOP,
-// WM_ENTERSIZEMOVE, WM_ENTERIDLE) or before a call that runs one.
-void KeepPollingInModalLoop();
-// One tick of the timer: the running loop's polls and frame passes for one timer period.
-void PollWhileModal();

@@ -2,7 +2,7 @@
 
 #include "monitor/monitor.h"
 #include "monitor/race_trace_recording.h"
-#include "shell/win32/polling_loop.h"
+#include "shell/win32/modal_polling.h"
 #include "shell/win32/race_keeper.h"
 #include "shell/win32/settings_store.h"
 #include "table/best_times.h"
