@@ -1,5 +1,6 @@
 // The program's only loop: window messages, then one consistent copy of the telemetry block
-// or one attempt to attach to the game's shared memory, then a sleep of SuspendPeriod.
+// or one attempt to attach to the game's shared memory, then a sleep of SuspendPeriod. While a
+// modal loop holds it up, modal_polling.h records in its place.
 #pragma once
 #include <windows.h>
 
