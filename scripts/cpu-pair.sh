@@ -5,17 +5,20 @@
 # server's, from the Linux processes' schedstat, over intervals of 32 s (one race of the
 # publisher's cycle), beginning with the third race (the second whole one, which has a
 # reference to compare with). Prints each interval's two figures and their ratio, then the
-# median ratio.
+# median ratio. With -i, idle: no publisher, the programs wait for the game over the same
+# intervals.
 #
-# Usage: cpu-pair.sh [-n INTERVALS] A B      (6 intervals by default)
+# Usage: cpu-pair.sh [-i] [-n INTERVALS] A B      (6 intervals by default)
 #   A, B: `reader` (cpu_bench's minimal reader), or the path of a Lapscope.exe followed by the
 #         settings it starts with, as NAME=VALUE DWORDs separated by commas:
 #         build/windows/Lapscope.exe   build/windows/Lapscope.exe,PaceBar=0,KeepRaceTraces=0
 set -u
 cd "$(dirname "$0")/.."
 intervals=6
+idle=0
+if [ "${1:-}" = "-i" ]; then idle=1; shift; fi
 if [ "${1:-}" = "-n" ]; then intervals=$2; shift 2; fi
-if [ $# -ne 2 ]; then sed -n '2,13p' "$0" >&2; exit 2; fi
+if [ $# -ne 2 ]; then sed -n '2,15p' "$0" >&2; exit 2; fi
 bench=$PWD/build/windows/cpu_bench.exe
 [ -f "$bench" ] || { echo "cpu-pair: build first (scripts/build.sh)" >&2; exit 2; }
 declare -A xpid prefix display spec
@@ -64,7 +67,9 @@ wait $a $b
 sleep 20  # the prefixes' services settle
 
 seconds=$((70 + 32 * intervals + 10))
-for side in A B; do in_side $side wine "$bench" --race $seconds >/dev/null 2>&1 & done
+if [ $idle = 0 ]; then
+  for side in A B; do in_side $side wine "$bench" --race $seconds >/dev/null 2>&1 & done
+fi
 sleep 2
 declare -A name
 for side in A B; do
@@ -104,6 +109,7 @@ if [ "$(wc -w <<<"$pa")" -lt 3 ] || [ "$(wc -w <<<"$pb")" -lt 3 ]; then
 fi
 echo "A: ${spec[A]}"
 echo "B: ${spec[B]}"
+[ $idle = 1 ] && echo "idle: no game"
 echo "% of a core (process, wineserver and X server), intervals of 32 s:"
 a0=$(busy_ns $pa)
 b0=$(busy_ns $pb)

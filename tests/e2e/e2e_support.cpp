@@ -209,7 +209,11 @@ bool StartPlayer(Process& player, const std::wstring& arguments) {
 
 long PlayStoppingAtEchoes(const std::wstring& scenario, const std::wstring& options,
                           const std::function<void(const std::string& echo)>& atStop) {
-  const std::string text = ReadWholeFile(ScenarioDir() + scenario);
+  return PlayTextStoppingAtEchoes(ReadWholeFile(ScenarioDir() + scenario), options, atStop);
+}
+
+long PlayTextStoppingAtEchoes(const std::string& text, const std::wstring& options,
+                              const std::function<void(const std::string& echo)>& atStop) {
   const std::wstring folder = TempDir();
   std::string stopping;
   int stops = 0;

@@ -92,6 +92,9 @@ bool StartPlayer(Process& player, const std::wstring& arguments);
 // it. The player's exit code; -1 when it did not start or end.
 long PlayStoppingAtEchoes(const std::wstring& scenario, const std::wstring& options,
                           const std::function<void(const std::string& echo)>& atStop);
+// The same with a scenario's text (one that names no other file).
+long PlayTextStoppingAtEchoes(const std::string& text, const std::wstring& options,
+                              const std::function<void(const std::string& echo)>& atStop);
 
 // The program's main window (class "LAPSCOPE") of a process once it is shown with its
 // controls, waiting up to `timeoutMs`.

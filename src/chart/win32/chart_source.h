@@ -22,4 +22,7 @@ class ChartSource {
   // The window's placement as stored, when there is one that may be applied.
   virtual bool LoadPlacement(WINDOWPLACEMENT& placement) = 0;
   virtual void SavePlacement(const WINDOWPLACEMENT& placement) = 0;
+  // A modal loop of the chart's window begins (its system menu, a move or resize, Save Chart
+  // As, a message box): the program keeps its own work going while the loop runs.
+  virtual void ModalLoopBegins() {}
 };

@@ -9,6 +9,7 @@
 #include "shell/menu_rules.h"
 #include "shell/settings.h"
 #include "shell/win32/about_box.h"
+#include "shell/win32/modal_polling.h"
 #include "shell/win32/program_module.h"
 #include "shell/win32/race_keeper.h"
 #include "shell/win32/race_chart_source.h"
@@ -35,7 +36,10 @@ static void SetRowSelected(HWND raceTable, int row, bool selected) {
   SendMessageW(raceTable, LVM_SETITEMSTATE, WPARAM(row), reinterpret_cast<LPARAM>(&item));
 }
 
+// The commands below run dialogs and message boxes, which need not tell their owner when they
+// go idle (a message box does not, under Wine): the polling goes on from before they open.
 static void ExportCommand(HWND mainWindow) {
+  KeepPollingInModalLoop();
   if (!ChooseExportFile(mainWindow, AppInstance)) return;
   HCURSOR previous = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
   ExportRaceTable(mainWindow, Outputs.RaceTable, Exporting.ExportFilterIndex == 2);
@@ -44,6 +48,7 @@ static void ExportCommand(HWND mainWindow) {
 
 // Asks first, since files may be moved aside, then says what was done.
 static void RebuildRaceLogCommand(HWND mainWindow) {
+  KeepPollingInModalLoop();
   std::wstring folder;
   RaceLogFolder(folder);
   const std::wstring question =
@@ -120,6 +125,7 @@ CommandFollowUp RunCommand(const MainWindowControls& controls, unsigned command)
       Settings.KeepRaceTraces = Settings.KeepRaceTraces ? 0 : 1;
       break;
     case IDM_OPEN_RACE_LOG_FOLDER:
+      KeepPollingInModalLoop();  // a message box when the folder cannot be opened
       OpenRaceLogFolder(mainWindow);
       break;
     case IDM_REBUILD_RACE_LOG:

@@ -14,6 +14,7 @@
 #include "monitor/win32/status_bar_sink.h"
 #include "resource.h"
 #include "shell/win32/commands.h"
+#include "shell/win32/modal_polling.h"
 #include "shell/win32/program_module.h"
 #include "shell/win32/race_keeper.h"
 #include "shell/win32/settings_store.h"
@@ -245,6 +246,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
       return result;
     }
     case WM_DESTROY:
+      ModalPolls.Stop();  // nothing more is read after the race under way has been kept
       CloseRaceChart();  // its placement stored, and done with the race store before it closes
       if (MainWindowCreated) SaveSettings(window);
       // A race under way ends with the program; nothing that waits is left untried.
@@ -305,6 +307,16 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
           break;
       }
       return 0;
+    case WM_ENTERMENULOOP:
+    case WM_ENTERSIZEMOVE:
+    case WM_ENTERIDLE:  // a dialog or message box the window owns has gone idle
+      KeepPollingInModalLoop();
+      return 0;
+    case WM_SYSCOMMAND:
+      // Where moving, sizing and the menus from the keyboard begin; a size from the keyboard
+      // waits in a loop of its own for the first arrow key before it says WM_ENTERSIZEMOVE.
+      KeepPollingInModalLoop();
+      return DefWindowProcW(window, message, wParam, lParam);
     case WM_INITMENUPOPUP:
       PrepareMenuPopup(RaceTable, reinterpret_cast<HMENU>(wParam), LOWORD(lParam), HIWORD(lParam) != 0);
       return 0;

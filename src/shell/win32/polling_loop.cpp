@@ -9,6 +9,7 @@
 #include "resource.h"
 #include "shell/settings.h"
 #include "shell/win32/main_window.h"
+#include "shell/win32/modal_polling.h"
 #include "shell/win32/program_module.h"
 #include "table/win32/list_view_table.h"
 
@@ -47,15 +48,20 @@ bool PollTelemetry(TelemetryLink& link, SnapshotPair& pair) {
   }
   // A view mapped in an earlier cycle. A copy torn on every try waits for the next cycle.
   if (!TakeConsistentCopy(link.view, pair.current)) return false;
+  ProcessCopy(pair);
+  return true;
+}
+
+void ProcessCopy(SnapshotPair& pair) {
   // A checkpoint may add and fit several columns: they are drawn together.
   RaceTableView.HoldColumnDrawing();
   ProcessSnapshot(pair);
   RaceTableView.ReleaseColumnDrawing();
-  return true;
 }
 
 int PollingLoop() {
-  SnapshotPair pair;
+  LoopTelemetry telemetry;
+  SnapshotPair& pair = telemetry.pair;
   InitSnapshotPair(pair);
 
   TIMECAPS caps;
@@ -64,17 +70,22 @@ int PollingLoop() {
   const bool timerRaised = timeBeginPeriod(Settings.SuspendPeriod) == TIMERR_NOERROR;
 
   HACCEL accelerators = LoadAcceleratorsW(AppInstance, MAKEINTRESOURCEW(IDR_MAIN));
-  TelemetryLink link;
+  TelemetryLink& link = telemetry.link;
+  ModalPolls.SetLoop(&telemetry);
   MSG message;
   for (;;) {
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
       if (message.message == WM_QUIT) {
+        ModalPolls.Stop();
+        ModalPolls.SetLoop(nullptr);
         if (timerRaised) timeEndPeriod(Settings.SuspendPeriod);
         ReleaseTelemetry(link);
         return static_cast<int>(static_cast<uint32_t>(message.wParam));
       }
       DispatchLoopMessage(accelerators, message);
     }
+    // Any modal loop has returned: the loop polls again itself.
+    if (ModalPolls.Running()) ModalPolls.Stop();
     PollTelemetry(link, pair);
     DrawDueFrames();
     Sleep(Settings.SuspendPeriod);

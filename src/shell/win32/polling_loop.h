@@ -1,5 +1,6 @@
 // The program's only loop: window messages, then one consistent copy of the telemetry block
-// or one attempt to attach to the game's shared memory, then a sleep of SuspendPeriod.
+// or one attempt to attach to the game's shared memory, then a sleep of SuspendPeriod. While a
+// modal loop holds it up, modal_polling.h records in its place.
 #pragma once
 #include <windows.h>
 
@@ -19,5 +20,7 @@ void DispatchLoopMessage(HACCEL accelerators, MSG& message);
 // One cycle's telemetry step: with a view, one consistent copy handed to ProcessSnapshot;
 // without, an attach attempt. True when a copy was processed.
 bool PollTelemetry(TelemetryLink& link, SnapshotPair& pair);
+// The copy in pair.current handed to ProcessSnapshot, the columns it adds drawn together.
+void ProcessCopy(SnapshotPair& pair);
 // Runs until the quit message and returns its code.
 int PollingLoop();

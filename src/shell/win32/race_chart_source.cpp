@@ -2,6 +2,7 @@
 
 #include "monitor/monitor.h"
 #include "monitor/race_trace_recording.h"
+#include "shell/win32/modal_polling.h"
 #include "shell/win32/race_keeper.h"
 #include "shell/win32/settings_store.h"
 #include "table/best_times.h"
@@ -109,3 +110,5 @@ void RaceChartSource::LoadRaceUnderWay(ChartRace& race) {
 
 bool RaceChartSource::LoadPlacement(WINDOWPLACEMENT& placement) { return LoadChartPlacement(placement); }
 void RaceChartSource::SavePlacement(const WINDOWPLACEMENT& placement) { SaveChartPlacement(placement); }
+
+void RaceChartSource::ModalLoopBegins() { KeepPollingInModalLoop(); }

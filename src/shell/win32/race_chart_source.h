@@ -14,6 +14,7 @@ class RaceChartSource : public ChartSource {
   void LoadRaceUnderWay(ChartRace& race) override;
   bool LoadPlacement(WINDOWPLACEMENT& placement) override;
   void SavePlacement(const WINDOWPLACEMENT& placement) override;
+  void ModalLoopBegins() override;
 };
 extern RaceChartSource RaceChartRaces;
 
