@@ -2,8 +2,10 @@
 // and, for a finished race while the user keeps a race log, into the race log's CSV file.
 //
 // Nothing is lost on the way: a race that cannot be stored now (the database busy or locked
-// by another program, a read-only folder, a full disk) waits in memory, in order, and is
-// stored at the next race's end or by a slow retry timer; a damaged database is moved aside
+// by another program, a read-only folder, a full disk) waits, in order, and is stored at the
+// next race's end or by a slow retry timer; while it waits it is kept in a journal file beside
+// the store as well, so that a crash, a kill or the end of the Windows session loses nothing:
+// the next start stores it (shell/win32/race_journal_files.h). A damaged database is moved aside
 // under a new name, never deleted, and a fresh one started. A race that another Lapscope
 // stored already adds nothing, so that the store and the log hold every race once. A log line
 // stays marked unwritten in the store until it is in its file, and is taken up again by the
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "monitor/monitor.h"
+#include "shell/win32/race_journal_files.h"
 #include "store/race_store.h"
 #include "table/race_log.h"
 #include "table/win32/balloon_note.h"
@@ -63,9 +66,20 @@ class RaceKeeperFile : public RaceKeeper {
   // The pause between two such calls while races wait behind a store that works.
   static constexpr UINT kDrainMilliseconds = 15;
 
-  // The program ends: everything waiting is tried once more, and what still cannot be written
-  // anywhere is told before the program goes. Closes the store.
-  void FinishAtExit();
+  // The program ends: everything waiting is tried once more; what still waits stays in the
+  // journal for the next start, and unless `tell` is false (the end of the Windows session,
+  // when nothing may be asked) the user is told how many races that is, and what could not be
+  // kept anywhere. Closes the store.
+  void FinishAtExit(bool tell = true);
+
+  // The main window is about to close: races that wait are given kCloseBusyTimeoutMs to get
+  // into a store that another program holds, while the window's title says so.
+  void StoreWaitingRacesAtClose(HWND window);
+  static constexpr int kCloseBusyTimeoutMs = 3000;
+
+  // At start: the races that instances which are gone left in their journals wait again, in
+  // order, and are stored; each journal is removed only once its races are stored.
+  void TakeUpJournals();
 
   // Writes every race-log file that the store holds lines for as a fresh log would hold them,
   // had every stored line been appended in the order the races were stored. A file that holds
@@ -84,8 +98,18 @@ class RaceKeeperFile : public RaceKeeper {
     RaceLogEntry logEntry;
     bool logHandedOver = false;  // the log line went to the race log without its race (a store
                                  // this run cannot use, or the program's end)
+    bool journalled = false;     // in a journal file, with its log line
   };
   std::deque<Waiting> waiting;
+  // The journal files of the waiting races: this instance's own and those taken over at start.
+  RaceJournalFiles journal;
+  bool journalsTakenUp = false;
+  DWORD journalError = ERROR_SUCCESS;  // why the last race could not be journalled
+  // How long a call waits for a store that another connection holds. On the GUI thread a store
+  // held by another program is not waited for: the race waits instead, and the polling loop
+  // goes on. At the close a few seconds are worth it.
+  static constexpr int kBusyTimeoutMs = 50;
+  int busyTimeoutMs = kBusyTimeoutMs;
 
   // The note that tells of a store that cannot be written, or of a damaged one moved aside.
   BalloonNote note;
