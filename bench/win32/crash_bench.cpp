@@ -729,6 +729,7 @@ void CrashRun::Finish() {
 }
 
 bool CrashRun::HoldStore() {
+  CreateFolderWithParents(dataFolder_);
   const StoreOutcome opened = OpenRaceStore(lock_, Utf8(dataFolder_ + L"races.sqlite"));
   if (opened.status != StoreStatus::kOk ||
       sqlite3_exec(lock_.Handle(), "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK) {

@@ -148,8 +148,8 @@ class RaceJournalTest : public ::testing::Test {
 const std::string kLog = "\xEF\xBB\xBF" "Race,Race Time\r\n2,0:30.2\r\n";
 
 // Races that wait are in the journal at once, with their log lines. A kill loses nothing: the
-// next start takes them up, keeps the journal while the store is still held, stores them once
-// it is free and only then removes the file; read again (a kill between the store's commit
+// next start takes them up, keeps the journal while the store is still held (through another
+// kill), stores them once it is free and only then removes the file; read again (a kill between the store's commit
 // and the removal), the journal adds nothing to the store or the log.
 TEST_F(RaceJournalTest, AWaitingRaceSurvivesAKillAndIsStoredOnceByTheNextStart) {
   Lock();
@@ -171,7 +171,10 @@ TEST_F(RaceJournalTest, AWaitingRaceSurvivesAKillAndIsStoredOnceByTheNextStart) 
   RaceKeeping.TakeUpJournals();
   EXPECT_EQ(RaceKeeping.waiting.size(), 2u);
   PumpFor(200);
+  Vanish();  // killed again while the store is still held
   EXPECT_EQ(Journals(), journals) << "kept while its races are not stored";
+  RaceKeeping.TakeUpJournals();
+  EXPECT_EQ(RaceKeeping.waiting.size(), 2u);
 
   Unlock();
   EXPECT_TRUE(WaitUntilNothingWaits());
