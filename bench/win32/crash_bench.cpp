@@ -212,6 +212,19 @@ std::vector<LogFile> ReadLogFiles(const std::wstring& folder) {
   return files;
 }
 
+// The names of the journals of waiting races in Lapscope's folder (not those moved aside).
+std::vector<std::wstring> JournalNames(const std::wstring& folder) {
+  std::vector<std::wstring> names;
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW((folder + L"races waiting *.journal").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    if (IsJournalFileName(L"races", found.cFileName)) names.push_back(found.cFileName);
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  return names;
+}
+
 // Where a kill landed on the way of the races that ended before it.
 enum Landing {
   kInCommit,         // the write-ahead log ends in frames of an unfinished transaction
@@ -748,41 +761,26 @@ void CrashRun::ReleaseStore() {
 // than a second before the kill is in one of them (the store, held, takes none).
 void CrashRun::CheckJournals(int round, size_t ended) {
   std::vector<StoredRace> kept;
-  int files = 0, cut = 0;
-  WIN32_FIND_DATAW found;
-  HANDLE search = FindFirstFileW((dataFolder_ + L"races waiting *.journal").c_str(), &found);
-  if (search != INVALID_HANDLE_VALUE) {
-    do {
-      if (!IsJournalFileName(L"races", found.cFileName)) continue;
-      ++files;
-      const JournalReading reading = ReadJournal(ReadFileBytes(dataFolder_ + found.cFileName));
-      if (reading.damaged) ++cut;
-      for (const JournalEntry& entry : reading.entries) kept.push_back(entry.race);
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
+  const std::vector<std::wstring> files = JournalNames(dataFolder_);
+  int cut = 0;
+  for (const std::wstring& name : files) {
+    const JournalReading reading = ReadJournal(ReadFileBytes(dataFolder_ + name));
+    if (reading.damaged) ++cut;
+    for (const JournalEntry& entry : reading.entries) kept.push_back(entry.race);
   }
   if (cut > 0) ++journalsCut;
   racesInJournals = int(kept.size());
   if (watched_) CheckProgramEnds(round, kept, "the journals");
-  std::printf("  kill %d with the store held: %zu races ended, %zu races in %d journal(s), %d of them damaged\n", round,
-              ended, kept.size(), files, cut);
+  std::printf("  kill %d with the store held: %zu races ended, %zu races in %zu journal(s), %d of them damaged\n",
+              round, ended, kept.size(), files.size(), cut);
   std::fflush(stdout);
 }
 
 void CrashRun::CheckAfterRelease() {
   const int round = int(kills_.size()) + 1;
-  const auto journalsLeft = [&] {
-    int left = 0;
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((dataFolder_ + L"races waiting *.journal").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return 0;
-    do left += IsJournalFileName(L"races", found.cFileName) ? 1 : 0;
-    while (FindNextFileW(search, &found));
-    FindClose(search);
-    return left;
-  };
-  if (!e2e::WaitUntil([&] { return journalsLeft() == 0; }, 120000))
-    Fail(round, std::to_string(journalsLeft()) + " journal(s) still there two minutes after the store was let go");
+  if (!e2e::WaitUntil([&] { return JournalNames(dataFolder_).empty(); }, 120000))
+    Fail(round, std::to_string(JournalNames(dataFolder_).size()) +
+                    " journal(s) still there two minutes after the store was let go");
   std::vector<StoredRace> stored;
   std::map<int, int> exactly;
   std::map<int, bool> inOtherRecording;
@@ -794,7 +792,8 @@ void CrashRun::CheckAfterRelease() {
   for (const EndBeforeKill& race : endsBeforeKills_) {
     if (race.end.tick + kGraceMs >= race.killedAt) continue;
     ++racesRequired;
-    if (!exactly.count(race.end.number)) ++(inOtherRecording.count(race.end.number) ? racesMissedByPolling : racesNotEndedByProgram);
+    if (exactly.count(race.end.number)) continue;
+    ++(inOtherRecording.count(race.end.number) ? racesMissedByPolling : racesNotEndedByProgram);
   }
   std::string problem;
   e2e::WaitUntil([&] { return (problem = CheckLogFiles()).empty(); }, 10000);

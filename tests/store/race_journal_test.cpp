@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <climits>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -45,40 +47,15 @@ StoredRace Race(int number) {
   return race;
 }
 
-void ExpectSameRace(const StoredRace& a, const StoredRace& b) {
-  EXPECT_EQ(a.mapIdentifier, b.mapIdentifier);
-  EXPECT_EQ(a.mapName, b.mapName);
-  EXPECT_EQ(a.playerModel, b.playerModel);
-  EXPECT_EQ(a.playerName, b.playerName);
-  EXPECT_EQ(a.playerCode, b.playerCode);
-  EXPECT_EQ(a.playerSuffix, b.playerSuffix);
-  EXPECT_EQ(a.interfaceVersion, b.interfaceVersion);
-  EXPECT_EQ(a.checkpointsPerLap, b.checkpointsPerLap);
-  EXPECT_EQ(a.lapsPerRace, b.lapsPerRace);
-  EXPECT_EQ(a.startUtcMs, b.startUtcMs);
-  EXPECT_EQ(a.startOffsetMinutes, b.startOffsetMinutes);
-  EXPECT_EQ(a.gameClockAtStart, b.gameClockAtStart);
-  EXPECT_EQ(a.complete, b.complete);
-  EXPECT_EQ(a.raceNumber, b.raceNumber);
-  EXPECT_EQ(a.raceTime, b.raceTime);
-  ASSERT_EQ(a.checkpoints.size(), b.checkpoints.size());
-  for (size_t k = 0; k < a.checkpoints.size(); ++k) {
-    EXPECT_EQ(a.checkpoints[k].time, b.checkpoints[k].time);
-    EXPECT_EQ(a.checkpoints[k].sector, b.checkpoints[k].sector);
-    EXPECT_EQ(a.checkpoints[k].speed, b.checkpoints[k].speed);
-  }
-  EXPECT_EQ(a.topSpeed, b.topSpeed);
-  EXPECT_EQ(a.respawns, b.respawns);
-  EXPECT_EQ(a.rumbles, b.rumbles);
-  EXPECT_EQ(a.gearChanges, b.gearChanges);
-  EXPECT_EQ(a.brakesUsed, b.brakesUsed);
-  EXPECT_EQ(a.fullSpeedMs, b.fullSpeedMs);
-  EXPECT_EQ(a.wheelSlipMs, b.wheelSlipMs);
-  EXPECT_EQ(a.hasLogLine, b.hasLogLine);
-  EXPECT_EQ(a.logHeader, b.logHeader);
-  EXPECT_EQ(a.logLine, b.logLine);
-  EXPECT_EQ(a.logLineWritten, b.logLineWritten);
-  EXPECT_EQ(a.trace, b.trace);
+// Every field the journal keeps, side by side.
+auto Fields(const StoredRace& r) {
+  std::vector<std::array<int32_t, 3>> checkpoints;
+  for (const StoredCheckpoint& c : r.checkpoints) checkpoints.push_back({c.time, c.sector, c.speed});
+  return std::make_tuple(r.mapIdentifier, r.mapName, r.playerModel, r.playerName, r.playerCode, r.playerSuffix,
+                         r.interfaceVersion, r.checkpointsPerLap, r.lapsPerRace, r.startUtcMs, r.startOffsetMinutes,
+                         r.gameClockAtStart, r.complete, r.raceNumber, r.raceTime, checkpoints, r.topSpeed, r.respawns,
+                         r.rumbles, r.gearChanges, r.brakesUsed, r.fullSpeedMs, r.wheelSlipMs, r.hasLogLine,
+                         r.logHeader, r.logLine, r.logLineWritten, r.trace);
 }
 
 // Three records, and where each begins and ends.
@@ -106,7 +83,7 @@ TEST(RaceJournalTest, EveryFieldOfEveryRaceComesBackInOrder) {
   ASSERT_EQ(reading.entries.size(), races.size());
   for (size_t i = 0; i < races.size(); ++i) {
     SCOPED_TRACE(i);
-    ExpectSameRace(reading.entries[i].race, races[i]);
+    EXPECT_EQ(Fields(reading.entries[i].race), Fields(races[i]));
     EXPECT_EQ(reading.entries[i].logHandedOver, i == 3);
   }
   EXPECT_EQ(ReadJournal(std::string()).entries.size(), 0u);
@@ -124,7 +101,8 @@ TEST(RaceJournalTest, AFileCutShortKeepsEveryWholeRecord) {
     while (whole < 3 && three.ends[whole] <= length) ++whole;
     ASSERT_EQ(reading.entries.size(), whole);
     for (size_t i = 0; i < whole; ++i) EXPECT_EQ(reading.entries[i].race.raceNumber, int(i + 1));
-    const bool atRecordEnd = length == 0 || length == three.ends[0] || length == three.ends[1] || length == three.ends[2];
+    const bool atRecordEnd =
+        length == 0 || length == three.ends[0] || length == three.ends[1] || length == three.ends[2];
     EXPECT_EQ(reading.damaged, !atRecordEnd);
   }
 }

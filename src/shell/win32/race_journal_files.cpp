@@ -66,7 +66,8 @@ DWORD ReadWhole(HANDLE file, std::string& bytes) {
 // Removes a file held open with DELETE access; false when it is still there.
 bool RemoveHeld(JournalFile& file) {
   FILE_DISPOSITION_INFO disposition{TRUE};
-  const bool marked = SetFileInformationByHandle(file.handle, FileDispositionInfo, &disposition, sizeof disposition) != 0;
+  const bool marked =
+      SetFileInformationByHandle(file.handle, FileDispositionInfo, &disposition, sizeof disposition) != 0;
   CloseHandle(file.handle);
   file.handle = INVALID_HANDLE_VALUE;
   return marked || DeleteFileW(file.path.c_str());
@@ -121,7 +122,8 @@ void TakeOverJournals(RaceJournalFiles& files, const std::wstring& storePath, st
     } while (FindNextFileW(search, &found));
     FindClose(search);
   }
-  // The order of the names: an instance's process id and then when it made its file.
+  // One order for every start (the store orders the races by when they are stored, whichever
+  // instance's journal they come from).
   std::sort(names.begin(), names.end());
   for (const std::wstring& name : names) {
     JournalFile file;

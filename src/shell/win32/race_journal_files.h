@@ -32,8 +32,8 @@ DWORD WriteToJournal(RaceJournalFiles& files, const std::wstring& storePath, con
                      bool logHandedOver);
 
 // Takes over the journals beside the store whose owners are gone and reads them: their races
-// in `entries`, in the order of the files' names and then as written; each damaged one in
-// `damaged`.
+// in `entries`, file by file in the order of their names and each as written; each damaged one
+// in `damaged`.
 void TakeOverJournals(RaceJournalFiles& files, const std::wstring& storePath, std::vector<JournalEntry>& entries,
                       std::vector<std::wstring>& damaged);
 

@@ -314,7 +314,8 @@ void RaceKeeperFile::FinishAtExit(bool tell) {
   for (const RaceLogEntry& entry : RaceLogFileView.waiting) {
     if (entry.StoreId == 0) ++linesLost;
   }
-  const size_t kept = size_t(std::count_if(waiting.begin(), waiting.end(), [](const Waiting& race) { return race.journalled; }));
+  const size_t kept =
+      size_t(std::count_if(waiting.begin(), waiting.end(), [](const Waiting& race) { return race.journalled; }));
   const size_t lost = waiting.size() - kept;
   if (tell && (!waiting.empty() || linesLost != 0)) {
     std::wstring at;
@@ -455,7 +456,6 @@ void ResetRaceKeeping() {
   RaceKeeping.unreadableTracesTold.clear();
   CloseJournals(RaceKeeping.journal);
   RaceKeeping.journalsTakenUp = false;
-  RaceKeeping.journalError = ERROR_SUCCESS;
   RaceKeeping.busyTimeoutMs = RaceKeeperFile::kBusyTimeoutMs;
   RaceLogFileView.appended = nullptr;
 }

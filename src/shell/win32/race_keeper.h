@@ -104,7 +104,6 @@ class RaceKeeperFile : public RaceKeeper {
   // The journal files of the waiting races: this instance's own and those taken over at start.
   RaceJournalFiles journal;
   bool journalsTakenUp = false;
-  DWORD journalError = ERROR_SUCCESS;  // why the last race could not be journalled
   // How long a call waits for a store that another connection holds. On the GUI thread a store
   // held by another program is not waited for: the race waits instead, and the polling loop
   // goes on. At the close a few seconds are worth it.

@@ -18,11 +18,13 @@ void JournalWaitingRaces(RaceKeeperFile& keeper) {
                                   [](const RaceKeeperFile::Waiting& race) { return !race.journalled; });
   if (first == keeper.waiting.end()) return;
   std::wstring at;
-  keeper.journalError = KeeperStorePath(keeper, at);
-  for (auto race = first; race != keeper.waiting.end() && keeper.journalError == ERROR_SUCCESS; ++race) {
+  // A race that cannot be journalled either (no folder, no disk) stays in memory and is tried
+  // again with the next call.
+  DWORD error = KeeperStorePath(keeper, at);
+  for (auto race = first; race != keeper.waiting.end() && error == ERROR_SUCCESS; ++race) {
     // A store that this run cannot use has the log line go to the race log right after.
-    keeper.journalError = WriteToJournal(keeper.journal, at, race->race, race->logHandedOver || keeper.unusable);
-    race->journalled = keeper.journalError == ERROR_SUCCESS;
+    error = WriteToJournal(keeper.journal, at, race->race, race->logHandedOver || keeper.unusable);
+    race->journalled = error == ERROR_SUCCESS;
   }
 }
 

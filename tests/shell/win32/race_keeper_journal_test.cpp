@@ -11,20 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "base/utf8.h"
-#include "common/win32/win_fixture.h"
-#include "shell/win32/race_keeper.h"
+#include "common/win32/race_keeper_fixture.h"
 #include "store/race_journal.h"
 #include "table/win32/file_work.h"
-#include "table/win32/race_log_file.h"
 
 namespace {
-
-std::string Utf8(const std::wstring& text) {
-  std::string bytes;
-  AppendUtf8(bytes, reinterpret_cast<const char16_t*>(text.c_str()));
-  return bytes;
-}
 
 // Races that differ in their identity (the game clock at the start) and number.
 StoredRace Race(int number, bool complete = true) {
@@ -40,38 +31,12 @@ StoredRace Race(int number, bool complete = true) {
   return race;
 }
 
-RaceLogEntry Entry(int number) {
-  RaceLogEntry entry;
-  const std::u16string stem = u"2026-03-26 Harbour Sprint";
-  stem.copy(entry.FileStem, stem.size());
-  entry.FileStem[stem.size()] = 0;
-  entry.Header = "Race,Race Time\r\n";
-  entry.Line = std::to_string(number) + ",0:30." + std::to_string(number) + "\r\n";
-  return entry;
-}
-
-class RaceJournalTest : public ::testing::Test {
+class RaceKeeperJournalTest : public RaceKeeperFixture {
  protected:
-  void SetUp() override {
-    ResetProgramState();
-    window = CreateHiddenMainWindow();
-    ASSERT_NE(window, nullptr);
-    folder = DataFolderForTests;
-    RaceKeeping.retryMilliseconds = 50;
-    RaceLogFileView.retryMilliseconds = 50;
-    RaceLogFileView.waiting.clear();
-  }
   void TearDown() override {
     holder.Close();
-    if (window && IsWindow(window)) DestroyWindow(window);
-    DrainMessages();
-    RaceLogFileView.waiting.clear();
-    RaceLogFileView.retryMilliseconds = 5000;
-    ResetRaceKeeping();
-    DeleteSettingsKey();
+    RaceKeeperFixture::TearDown();
   }
-
-  std::wstring StorePath() const { return folder + L"races.sqlite"; }
 
   // Another program holds the store in a write transaction.
   void Lock() {
@@ -125,23 +90,6 @@ class RaceJournalTest : public ::testing::Test {
     for (const StoredRace& race : races) numbers.push_back(race.complete ? race.raceNumber : -race.raceNumber);
     return numbers;
   }
-  std::string LogBytes() const { return Bytes(L"Races\\2026-03-26 Harbour Sprint.csv"); }
-
-  static void PumpFor(DWORD milliseconds) {
-    const ULONGLONG end = GetTickCount64() + milliseconds;
-    MSG message;
-    while (GetTickCount64() < end) {
-      while (GetTickCount64() < end && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
-      Sleep(5);
-    }
-  }
-  static bool WaitUntilNothingWaits() {
-    for (int i = 0; i < 40 && !(RaceKeeping.waiting.empty() && RaceLogFileView.waiting.empty()); ++i) PumpFor(50);
-    return RaceKeeping.waiting.empty() && RaceLogFileView.waiting.empty();
-  }
-
-  HWND window = nullptr;
-  std::wstring folder;
   RaceStore holder;
 };
 
@@ -149,9 +97,9 @@ const std::string kLog = "\xEF\xBB\xBF" "Race,Race Time\r\n2,0:30.2\r\n";
 
 // Races that wait are in the journal at once, with their log lines. A kill loses nothing: the
 // next start takes them up, keeps the journal while the store is still held (through another
-// kill), stores them once it is free and only then removes the file; read again (a kill between the store's commit
-// and the removal), the journal adds nothing to the store or the log.
-TEST_F(RaceJournalTest, AWaitingRaceSurvivesAKillAndIsStoredOnceByTheNextStart) {
+// kill), stores them once it is free and only then removes the file; read again (a kill
+// between the store's commit and the removal), the journal adds nothing to the store or the log.
+TEST_F(RaceKeeperJournalTest, AWaitingRaceSurvivesAKillAndIsStoredOnceByTheNextStart) {
   Lock();
   const RaceLogEntry second = Entry(2);
   RaceKeeping.KeepRace(Race(1), nullptr);
@@ -193,7 +141,7 @@ TEST_F(RaceJournalTest, AWaitingRaceSurvivesAKillAndIsStoredOnceByTheNextStart) 
 
 // A journal changed in its middle and cut short at its end: every whole race in it is stored,
 // and the file is moved aside with all its bytes, never deleted.
-TEST_F(RaceJournalTest, ADamagedJournalKeepsEveryReadableRaceAndIsMovedAside) {
+TEST_F(RaceKeeperJournalTest, ADamagedJournalKeepsEveryReadableRaceAndIsMovedAside) {
   std::string bytes;
   AppendJournalRecord(Race(1), false, bytes);
   const size_t second = bytes.size();
@@ -221,7 +169,7 @@ TEST_F(RaceJournalTest, ADamagedJournalKeepsEveryReadableRaceAndIsMovedAside) {
 // Two instances write their own journals side by side. One that starts while both run takes
 // neither; once one of them is gone, the next start takes its journal, and the other's stays
 // its own. Every race is stored once, and every journal goes.
-TEST_F(RaceJournalTest, TwoInstancesNeverTakeEachOthersJournals) {
+TEST_F(RaceKeeperJournalTest, TwoInstancesNeverTakeEachOthersJournals) {
   Lock();
   RaceKeeperFile other;
   other.path = StorePath();
@@ -252,7 +200,7 @@ TEST_F(RaceJournalTest, TwoInstancesNeverTakeEachOthersJournals) {
 
 // Windows ends the session while the store is held and a race is under way: the race ends as
 // at a close, nothing is asked, and the next start stores it and the race that waited.
-TEST_F(RaceJournalTest, TheSessionsEndAsksNothingAndLosesNothing) {
+TEST_F(RaceKeeperJournalTest, TheSessionsEndAsksNothingAndLosesNothing) {
   Lock();
   RaceKeeping.KeepRace(Race(1), nullptr);
   Monitor.Race = Race(2);
@@ -280,7 +228,7 @@ TEST_F(RaceJournalTest, TheSessionsEndAsksNothingAndLosesNothing) {
 // At a normal close the races that wait are given seconds while the title says so: a store let
 // go within them takes every race, and nothing is told. One held longer keeps them for the next
 // start, and the closing message says how many, not that they are lost.
-TEST_F(RaceJournalTest, AtACloseWaitingRacesAreGivenSecondsAndTheRestKeptForTheNextStart) {
+TEST_F(RaceKeeperJournalTest, AtACloseWaitingRacesAreGivenSecondsAndTheRestKeptForTheNextStart) {
   struct Holder {
     std::wstring path;
     HWND window;
