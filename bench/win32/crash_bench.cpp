@@ -5,8 +5,13 @@
 // log's files with whole lines only, every stored race's line in them once, byte for byte.
 // Half the kills come at a random moment of a round, half 0 to 40 ms after a race's end was
 // published, where the program is storing that race and appending its log line.
-// Usage: crash_bench [KILLS [SEED]]   (default 50, 1); with CRASH_DEBUG set in the environment
-// it also lists, after each kill, every race that ended and whether it is stored.
+// With --locked, the bench's own SQLite connection holds the store in a write transaction from
+// before the first start until after the last kill, so that every race waits: after every kill
+// the journals beside the store must hold every race that the program ended more than a second
+// before it, and once the store is let go and Lapscope starts again, the store must hold each
+// of them once, every journal be gone and the log hold every stored race's line once.
+// Usage: crash_bench [--locked] [KILLS [SEED]]   (default 50, 1); with CRASH_DEBUG set in the
+// environment it also lists, after each kill, every race that ended and whether it is stored.
 // Lapscope-watched.exe (or, without it, Lapscope.exe) and lapscope-player.exe are taken from
 // this program's folder. The watched build notes every publication it never saw
 // (bench/win32/missed_publications.cpp): a race that left no trace in the store is counted as
@@ -22,6 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -30,6 +36,8 @@
 
 #include "common/win32/in_throwaway_prefix.h"
 #include "e2e/e2e_support.h"
+#include "shell/win32/race_journal_files.h"
+#include "store/race_journal.h"
 #include "store/race_store.h"
 #include "table/win32/file_work.h"
 
@@ -204,6 +212,19 @@ std::vector<LogFile> ReadLogFiles(const std::wstring& folder) {
   return files;
 }
 
+// The names of the journals of waiting races in Lapscope's folder (not those moved aside).
+std::vector<std::wstring> JournalNames(const std::wstring& folder) {
+  std::vector<std::wstring> names;
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW((folder + L"races waiting *.journal").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    if (IsJournalFileName(L"races", found.cFileName)) names.push_back(found.cFileName);
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  return names;
+}
+
 // Where a kill landed on the way of the races that ended before it.
 enum Landing {
   kInCommit,         // the write-ahead log ends in frames of an unfinished transaction
@@ -276,16 +297,24 @@ DWORD WINAPI ReadRaceEnds(void* parameter) {
 
 class CrashRun {
  public:
-  CrashRun(unsigned seed, const std::wstring& dataFolder, bool watched)
-      : random_{seed | 1}, dataFolder_(dataFolder), work_(e2e::TempDir()), watched_(watched) {}
+  CrashRun(unsigned seed, const std::wstring& dataFolder, bool watched, bool locked)
+      : random_{seed | 1}, dataFolder_(dataFolder), work_(e2e::TempDir()), watched_(watched), locked_(locked) {}
 
   // Starts Lapscope and the round's player; the player publishes the round's map and waits.
   // Once the program shows the map (it opened the store and took up the log lines an earlier
   // run left unwritten), the log files are checked against the store as the last kill left it.
   // The start after the last kill (`last`) plays no races.
   bool StartRound(int round, bool last = false);
-  // Lets the races go, kills the program at a random moment and checks the store.
+  // Lets the races go, kills the program at a random moment and checks the store (with the
+  // store held by the bench: the journals).
   void KillAndCheck(int round);
+  // The store held for the whole run: the bench's own connection holds a write transaction on
+  // it from before the first start until ReleaseStore.
+  bool HoldStore();
+  void ReleaseStore();
+  // After the store was let go and the program started again: every journal is gone, and the
+  // store and the log hold every race that the program ended more than a second before a kill.
+  void CheckAfterRelease();
   // Closes the last program as a user would.
   void Finish();
 
@@ -300,6 +329,8 @@ class CrashRun {
   int racesNotEndedByProgram = 0;  // required races whose end the program had not seen a second before
   int programEndsRequired = 0;   // races the program ended more than a second before the last kill
   int landings[kLandingCount] = {};
+  int journalsCut = 0;  // kills that left a journal ending in a record cut short (store held)
+  int racesInJournals = 0;  // after the last kill (store held)
 
  private:
   void Fail(int round, const std::string& what) {
@@ -309,11 +340,24 @@ class CrashRun {
   }
   std::string CheckLogFiles();
   void KillPlayer();
+  bool ReadStore(int round, std::vector<StoredRace>& stored, std::map<int, int>& exactly,
+                 std::map<int, bool>& inOtherRecording);
+  void CheckProgramEnds(int round, const std::vector<StoredRace>& races, const std::string& where);
+  void CheckJournals(int round, size_t ended);
 
   e2e::Random random_;
   std::wstring dataFolder_;
   std::wstring work_;
   const bool watched_;  // Lapscope-watched.exe and its notes, else Lapscope.exe
+  const bool locked_;   // the store held by lock_ for the whole run
+  RaceStore lock_;
+  std::vector<ULONGLONG> kills_;  // when each kill came, in order
+  // Every race the player ended, with the moment of the kill that followed (store held).
+  struct EndBeforeKill {
+    RaceEnd end;
+    ULONGLONG killedAt;
+  };
+  std::vector<EndBeforeKill> endsBeforeKills_;
   int nextRace_ = 1;
   int firstRaceOfRound_ = 1;
   int mapOfRound_ = 0;
@@ -401,7 +445,7 @@ bool CrashRun::StartRound(int round, bool last) {
   }
   // The program opened its store with the map and took up what the killed one left
   // unwritten, within that same poll; an append held up a moment is given time.
-  if (round > 1) {
+  if (round > 1 && !locked_) {
     std::string problem;
     e2e::WaitUntil([&] { return (problem = CheckLogFiles()).empty(); }, 10000);
     if (!problem.empty()) Fail(round - 1, "after the next start, the race log: " + problem);
@@ -459,44 +503,17 @@ void CrashRun::KillPlayer() {
   if (timeline_) timeline_->output = nullptr;
 }
 
-void CrashRun::KillAndCheck(int round) {
-  const bool atRaceEnd = timeline_->victim != nullptr;
-  ULONGLONG killedAt = 0;
-  if (atRaceEnd) {
-    // The reader thread kills when it reads the race's end (see ReadRaceEnds); a round whose
-    // race never ends is killed here.
-    WaitForSingleObject(lapscope_->handle(), 20000);
-    killedAt = timeline_->killedAt;
-  }
-  if (!killedAt) {
-    if (!atRaceEnd) Sleep(DWORD(300 + random_.Below(3700)));
-    killedAt = GetTickCount64();
-    TerminateProcess(lapscope_->handle(), 1);
-  }
-  WaitForSingleObject(lapscope_->handle(), 10000);
-  KillPlayer();
-  const std::vector<RaceEnd> ends = timeline_->Ends();
-  racesPlayed += int(ends.size());
-
-  // How the kill left the files, before anything opens them.
-  const std::wstring storePath = dataFolder_ + L"races.sqlite";
-  const int walFrames = UncommittedWalFrames(ReadFileBytes(storePath + L"-wal"));
-  bool cutLine = false;
-  std::string logBytes;
-  for (const LogFile& file : ReadLogFiles(dataFolder_ + L"Races\\")) {
-    std::vector<std::string> records;
-    std::string rest;
-    SplitRecords(file.bytes, records, rest);
-    cutLine = cutLine || !rest.empty();
-    for (const std::string& record : records) logBytes += record + "\n";
-  }
-  if (cutLine) ++linesMended;
-
+// Opens the store as the program left it and checks it: sound, every row readable, every race
+// one that was played, none twice. `stored` gets its races, `exactly` the times each played
+// race is stored as played, `inOtherRecording` the played races of which a checkpoint is in a
+// race recorded otherwise. False when the store does not open.
+bool CrashRun::ReadStore(int round, std::vector<StoredRace>& stored, std::map<int, int>& exactly,
+                         std::map<int, bool>& inOtherRecording) {
   RaceStore store;
-  const StoreOutcome opened = OpenRaceStore(store, Utf8(storePath));
+  const StoreOutcome opened = OpenRaceStore(store, Utf8(dataFolder_ + L"races.sqlite"));
   if (opened.status != StoreStatus::kOk) {
     Fail(round, "the store did not open: " + opened.message);
-    return;
+    return false;
   }
   // Closed without a checkpoint: the next Lapscope meets the write-ahead log as the kill left it.
   sqlite3_db_config(store.Handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
@@ -513,7 +530,6 @@ void CrashRun::KillAndCheck(int round) {
   }
   if (integrity != "ok") Fail(round, "integrity_check: " + integrity);
 
-  std::vector<StoredRace> stored;
   for (const CrashMap& map : kMaps) {
     std::vector<StoredRace> races;
     const StoreOutcome loaded = LoadMapRaces(store, map.identifier, races);
@@ -535,8 +551,6 @@ void CrashRun::KillAndCheck(int round) {
   // keeps one), it records what it saw: a restart it missed joins two races into one, a
   // finish it missed leaves the race incomplete. Such a race is made of checkpoints that were
   // played, and is counted apart; anything else is a fault.
-  std::map<int, int> exactly;            // race number: times stored as played
-  std::map<int, bool> inOtherRecording;  // race number: some checkpoint of it in such a race
   int incomplete = 0, joined = 0;
   logged_.clear();
   for (const StoredRace& race : stored) {
@@ -568,32 +582,81 @@ void CrashRun::KillAndCheck(int round) {
                 round, incomplete, joined);
     recordedOtherwise_ = incomplete + joined;
   }
+  return true;
+}
 
-  // Every race that the program ended more than a second before the kill, by its own notes
-  // (race-ends.txt), is in the store: each matched once by its kind, race time, checkpoint
-  // count and last checkpoint time.
-  if (watched_) {
-    using Key = std::tuple<bool, int32_t, size_t, int32_t>;
-    std::map<Key, int> inStore, ended;
-    for (const StoredRace& race : stored)
-      ++inStore[Key(race.complete, race.complete ? race.raceTime : 0, race.checkpoints.size(),
-                    race.checkpoints.empty() ? 0 : race.checkpoints.back().time)];
-    int endedInAll = 0;
-    for (const ProgramEnd& end : ReadProgramEnds(OwnFolder() + L"\\race-ends.txt")) {
-      if (end.tick + kGraceMs >= killedAt) continue;
-      ++endedInAll;
-      ++ended[Key(end.complete, end.complete ? end.raceTime : 0, end.checkpoints, end.lastCheckpoint)];
-    }
-    programEndsRequired = endedInAll;
-    for (const auto& key : ended) {
-      if (inStore[key.first] >= key.second) continue;
-      Fail(round, std::string("the program ended ") + (std::get<0>(key.first) ? "a complete race of " : "an incomplete race of ") +
-                      std::to_string(std::get<2>(key.first)) + " checkpoints (race time " +
-                      std::to_string(std::get<1>(key.first)) + " ms, last checkpoint " +
-                      std::to_string(std::get<3>(key.first)) + " ms) more than a second before the kill, " +
-                      std::to_string(key.second) + " time(s); the store holds " + std::to_string(inStore[key.first]));
-    }
+// Every race that the program ended more than a second before the kill that followed its end,
+// by its own notes (race-ends.txt), is among `races` (what `where` holds): each matched once by
+// its kind, race time, checkpoint count and last checkpoint time.
+void CrashRun::CheckProgramEnds(int round, const std::vector<StoredRace>& races, const std::string& where) {
+  using Key = std::tuple<bool, int32_t, size_t, int32_t>;
+  std::map<Key, int> inStore, ended;
+  for (const StoredRace& race : races)
+    ++inStore[Key(race.complete, race.complete ? race.raceTime : 0, race.checkpoints.size(),
+                  race.checkpoints.empty() ? 0 : race.checkpoints.back().time)];
+  int endedInAll = 0;
+  for (const ProgramEnd& end : ReadProgramEnds(OwnFolder() + L"\\race-ends.txt")) {
+    // The first kill after the race's end is the one that could have cut it off.
+    const auto kill = std::lower_bound(kills_.begin(), kills_.end(), end.tick);
+    if (kill == kills_.end() || end.tick + kGraceMs >= *kill) continue;
+    ++endedInAll;
+    ++ended[Key(end.complete, end.complete ? end.raceTime : 0, end.checkpoints, end.lastCheckpoint)];
   }
+  programEndsRequired = endedInAll;
+  for (const auto& key : ended) {
+    if (inStore[key.first] >= key.second) continue;
+    Fail(round, std::string("the program ended ") + (std::get<0>(key.first) ? "a complete race of " : "an incomplete race of ") +
+                    std::to_string(std::get<2>(key.first)) + " checkpoints (race time " +
+                    std::to_string(std::get<1>(key.first)) + " ms, last checkpoint " +
+                    std::to_string(std::get<3>(key.first)) + " ms) more than a second before the kill, " +
+                    std::to_string(key.second) + " time(s); " + where + " hold(s) " + std::to_string(inStore[key.first]));
+  }
+}
+
+void CrashRun::KillAndCheck(int round) {
+  const bool atRaceEnd = timeline_->victim != nullptr;
+  ULONGLONG killedAt = 0;
+  if (atRaceEnd) {
+    // The reader thread kills when it reads the race's end (see ReadRaceEnds); a round whose
+    // race never ends is killed here.
+    WaitForSingleObject(lapscope_->handle(), 20000);
+    killedAt = timeline_->killedAt;
+  }
+  if (!killedAt) {
+    if (!atRaceEnd) Sleep(DWORD(300 + random_.Below(3700)));
+    killedAt = GetTickCount64();
+    TerminateProcess(lapscope_->handle(), 1);
+  }
+  WaitForSingleObject(lapscope_->handle(), 10000);
+  KillPlayer();
+  const std::vector<RaceEnd> ends = timeline_->Ends();
+  racesPlayed += int(ends.size());
+  kills_.push_back(killedAt);
+  if (locked_) {
+    for (const RaceEnd& end : ends) endsBeforeKills_.push_back({end, killedAt});
+    CheckJournals(round, ends.size());
+    return;
+  }
+
+  // How the kill left the files, before anything opens them.
+  const std::wstring storePath = dataFolder_ + L"races.sqlite";
+  const int walFrames = UncommittedWalFrames(ReadFileBytes(storePath + L"-wal"));
+  bool cutLine = false;
+  std::string logBytes;
+  for (const LogFile& file : ReadLogFiles(dataFolder_ + L"Races\\")) {
+    std::vector<std::string> records;
+    std::string rest;
+    SplitRecords(file.bytes, records, rest);
+    cutLine = cutLine || !rest.empty();
+    for (const std::string& record : records) logBytes += record + "\n";
+  }
+  if (cutLine) ++linesMended;
+
+  std::vector<StoredRace> stored;
+  std::map<int, int> exactly;            // race number: times stored as played
+  std::map<int, bool> inOtherRecording;  // race number: some checkpoint of it in such a race
+  if (!ReadStore(round, stored, exactly, inOtherRecording)) return;
+  if (watched_) CheckProgramEnds(round, stored, "the store");
 
   // The races the player ended more than a second before the kill that the store does not hold
   // as played. Where the program's polling missed publications (its thread held up on a loaded
@@ -678,6 +741,68 @@ void CrashRun::Finish() {
   if (lapscope_->WaitForExit(30000) != 0) Fail(0, "the last Lapscope did not close cleanly");
 }
 
+bool CrashRun::HoldStore() {
+  CreateFolderWithParents(dataFolder_);
+  const StoreOutcome opened = OpenRaceStore(lock_, Utf8(dataFolder_ + L"races.sqlite"));
+  if (opened.status != StoreStatus::kOk ||
+      sqlite3_exec(lock_.Handle(), "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    Fail(0, "the store could not be held: " + opened.message);
+    return false;
+  }
+  return true;
+}
+
+void CrashRun::ReleaseStore() {
+  sqlite3_exec(lock_.Handle(), "COMMIT", nullptr, nullptr, nullptr);
+  lock_.Close();
+}
+
+// The journals beside the store, as the kill left them: every race that the program ended more
+// than a second before the kill is in one of them (the store, held, takes none).
+void CrashRun::CheckJournals(int round, size_t ended) {
+  std::vector<StoredRace> kept;
+  const std::vector<std::wstring> files = JournalNames(dataFolder_);
+  int cut = 0;
+  for (const std::wstring& name : files) {
+    const JournalReading reading = ReadJournal(ReadFileBytes(dataFolder_ + name));
+    if (reading.damaged) ++cut;
+    for (const JournalEntry& entry : reading.entries) kept.push_back(entry.race);
+  }
+  if (cut > 0) ++journalsCut;
+  racesInJournals = int(kept.size());
+  if (watched_) CheckProgramEnds(round, kept, "the journals");
+  std::printf("  kill %d with the store held: %zu races ended, %zu races in %zu journal(s), %d of them damaged\n",
+              round, ended, kept.size(), files.size(), cut);
+  std::fflush(stdout);
+}
+
+void CrashRun::CheckAfterRelease() {
+  const int round = int(kills_.size()) + 1;
+  if (!e2e::WaitUntil([&] { return JournalNames(dataFolder_).empty(); }, 120000))
+    Fail(round, std::to_string(JournalNames(dataFolder_).size()) +
+                    " journal(s) still there two minutes after the store was let go");
+  std::vector<StoredRace> stored;
+  std::map<int, int> exactly;
+  std::map<int, bool> inOtherRecording;
+  if (!ReadStore(round, stored, exactly, inOtherRecording)) return;
+  if (watched_) CheckProgramEnds(round, stored, "the store");
+  // The player's view: races it ended more than a second before a kill that the store holds as
+  // played. The others the program recorded otherwise or never saw end (the witness's notes,
+  // as in the run without the lock); the check of the program's own ends above is the strict one.
+  for (const EndBeforeKill& race : endsBeforeKills_) {
+    if (race.end.tick + kGraceMs >= race.killedAt) continue;
+    ++racesRequired;
+    if (exactly.count(race.end.number)) continue;
+    ++(inOtherRecording.count(race.end.number) ? racesMissedByPolling : racesNotEndedByProgram);
+  }
+  std::string problem;
+  e2e::WaitUntil([&] { return (problem = CheckLogFiles()).empty(); }, 10000);
+  if (!problem.empty()) Fail(round, "after the store was let go, the race log: " + problem);
+  linesChecked += int(logged_.size());
+  std::printf("  after the store was let go: %zu races stored, every journal gone\n", stored.size());
+  std::fflush(stdout);
+}
+
 // Only in a prefix that scripts/wine-run.sh made for this run, and only on a Lapscope folder
 // that holds nothing yet: what the program writes there is thrown away with the prefix.
 bool ThrowAwayPrefix(std::wstring& dataFolder) {
@@ -700,10 +825,15 @@ bool ThrowAwayPrefix(std::wstring& dataFolder) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+  const bool locked = argc > 1 && std::wcscmp(argv[1], L"--locked") == 0;
+  if (locked) {
+    --argc;
+    ++argv;
+  }
   const int kills = argc > 1 ? _wtoi(argv[1]) : 50;
   const unsigned seed = argc > 2 ? unsigned(std::wcstoul(argv[2], nullptr, 10)) : 1;
   if (kills < 1) {
-    std::fprintf(stderr, "usage: crash_bench [KILLS [SEED]]\n");
+    std::fprintf(stderr, "usage: crash_bench [--locked] [KILLS [SEED]]\n");
     return 2;
   }
   std::wstring dataFolder;
@@ -723,17 +853,33 @@ int wmain(int argc, wchar_t** argv) {
   DeleteFileW((OwnFolder() + L"\\race-ends.txt").c_str());
   if (!watched) std::printf("(no Lapscope-watched.exe: every race the player ended is required of the store)\n");
   const ULONGLONG began = GetTickCount64();
-  CrashRun run(seed, dataFolder, watched);
-  bool going = true;
+  CrashRun run(seed, dataFolder, watched, locked);
+  if (locked) std::printf("the store held in a write transaction by another connection until after the last kill\n");
+  bool going = !locked || run.HoldStore();
   for (int round = 1; round <= kills && going; ++round) {
     going = run.StartRound(round);
     if (going) run.KillAndCheck(round);
   }
-  // The start after the last kill mends what it left.
+  if (locked) run.ReleaseStore();
+  // The start after the last kill mends what it left (and, the store let go, stores what waited).
   if (going) run.StartRound(kills + 1, true);
+  if (going && locked) run.CheckAfterRelease();
   run.Finish();
   DeleteSettingsKey();
   timeEndPeriod(1);
+
+  if (locked) {
+    std::printf("\n%d kills with the store held, in %.0f s; %d races ended, %d of them more than a second before a "
+                "kill; %d races in the journals after the last kill; %d kills cut a journal's last record; once the "
+                "store was let go and Lapscope started again: %d races the program itself ended more than a second "
+                "before a kill, each found in the store once; of the player's races, not in the store as played: %d "
+                "recorded otherwise by the program, %d it did not see end (see the run without the lock); %d log "
+                "lines checked; failures: %d\n",
+                kills, double(GetTickCount64() - began) / 1000.0, run.racesPlayed, run.racesRequired,
+                run.racesInJournals, run.journalsCut, run.programEndsRequired, run.racesMissedByPolling,
+                run.racesNotEndedByProgram, run.linesChecked, run.failures);
+    return run.failures == 0 && going ? 0 : 1;
+  }
 
   std::printf("\n%d kills in %.0f s; %d races ended, %d of them more than a second before a kill; of those, not "
               "in the store as played: %d recorded otherwise by the program (publications it missed), and by the "

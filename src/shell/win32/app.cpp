@@ -49,8 +49,11 @@ BOOL CreateMainWindow(HINSTANCE instance, int showCmd) {
   HWND window = CreateWindowExW(0, WindowClassName, WindowTitle, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
                                 CW_USEDEFAULT, 0, CW_USEDEFAULT, 0, nullptr, nullptr, instance, nullptr);
   if (!window) return FALSE;
-  if (applyPlacement && SetWindowPlacement(window, &placement)) return TRUE;
-  ShowWindow(window, showCmd);
-  UpdateWindow(window);
+  if (!applyPlacement || !SetWindowPlacement(window, &placement)) {
+    ShowWindow(window, showCmd);
+    UpdateWindow(window);
+  }
+  // Races that an earlier run (or an instance that is gone) could not store are stored now.
+  RaceKeeping.TakeUpJournals();
   return TRUE;
 }

@@ -9,6 +9,7 @@
 #include "shell/menu_rules.h"
 #include "shell/settings.h"
 #include "shell/win32/about_box.h"
+#include "shell/win32/main_window.h"
 #include "shell/win32/modal_polling.h"
 #include "shell/win32/program_module.h"
 #include "shell/win32/race_keeper.h"
@@ -78,6 +79,7 @@ CommandFollowUp RunCommand(const MainWindowControls& controls, unsigned command)
       DialogBoxParamW(AppInstance, MAKEINTRESOURCEW(IDD_ABOUT), mainWindow, AboutDialogProc, 0);
       break;
     case IDM_EXIT:
+      EndRacesBeforeClose(mainWindow);
       DestroyWindow(mainWindow);
       break;
     case IDM_EXPORT:

@@ -238,6 +238,22 @@ static void PostToControl(HWND control, UINT message) {
   if (control) PostMessageW(control, message, 0, 0);
 }
 
+void EndRacesBeforeClose(HWND window) {
+  ModalPolls.Stop();  // the copies a modal loop's reader queued go in before the race ends
+  KeepRaceUnderWayAtExit();
+  RaceKeeping.StoreWaitingRacesAtClose(window);
+}
+
+// The program ends (the window closes, or the Windows session ends): the settings are saved, a
+// race under way ends with the program and nothing that waits is left untried.
+static void EndSitting(HWND window, bool tell) {
+  ModalPolls.Stop();  // likewise, at the session's end and when the window goes without a close
+  CloseRaceChart();  // its placement stored, and done with the race store before it closes
+  if (MainWindowCreated) SaveSettings(window);
+  KeepRaceUnderWayAtExit();
+  RaceKeeping.FinishAtExit(tell);
+}
+
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_CREATE: {
@@ -245,13 +261,21 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
       MainWindowCreated = result == 0;
       return result;
     }
+    case WM_CLOSE:
+      EndRacesBeforeClose(window);
+      return DefWindowProcW(window, message, wParam, lParam);
+    case WM_QUERYENDSESSION:
+      // Windows may end the process without another word: whatever waits is in the store or a
+      // journal now, and nothing holds the session up.
+      RaceKeeping.StoreWaitingRaces(true);
+      return TRUE;
+    case WM_ENDSESSION:
+      // The session ends, and the process with it once this returns: as at a close, without a
+      // question to the user.
+      if (wParam) EndSitting(window, false);
+      return 0;
     case WM_DESTROY:
-      ModalPolls.Stop();  // nothing more is read after the race under way has been kept
-      CloseRaceChart();  // its placement stored, and done with the race store before it closes
-      if (MainWindowCreated) SaveSettings(window);
-      // A race under way ends with the program; nothing that waits is left untried.
-      KeepRaceUnderWayAtExit();
-      RaceKeeping.FinishAtExit();
+      EndSitting(window, true);
       MainWindowCreated = false;
       if (ScaledFont) {
         WindowDpi = ScreenDpi;

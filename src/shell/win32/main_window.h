@@ -26,3 +26,6 @@ void BindPaceBar();
 void ApplyHighlightBestTimes();
 // Shows or hides the pace bar after Pace Bar changed, and lays the window out again.
 void ApplyPaceBar();
+// Before the main window is destroyed (which hides it): the race under way ends, and races
+// that wait for the store are given a few seconds more while the window says so.
+void EndRacesBeforeClose(HWND window);

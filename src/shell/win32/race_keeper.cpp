@@ -6,7 +6,9 @@
 
 #include "base/format_text.h"
 #include "base/utf8.h"
+#include "monitor/win32/local_clock.h"
 #include "shell/win32/log_line_holder.h"
+#include "shell/win32/race_keeper_internal.h"
 #include "shell/win32/store_aside.h"
 #include "table/best_times.h"
 #include "table/race_table.h"
@@ -22,9 +24,6 @@ void (*TellAtExit)(const wchar_t* text) = TellInMessageBox;
 
 namespace {
 
-// On the GUI thread a store held by another program is not waited for: the race waits in
-// memory instead, and the polling loop goes on.
-constexpr int kBusyTimeoutMs = 50;
 
 std::string WithoutLineEnd(const std::string& line) {
   return line.size() >= 2 && line.compare(line.size() - 2, 2, "\r\n") == 0 ? line.substr(0, line.size() - 2) : line;
@@ -167,10 +166,10 @@ StoreOutcome OpenStore(RaceKeeperFile& keeper, std::wstring& path) {
     outcome.message = Utf8Of(reason);
     return outcome;
   }
-  outcome = OpenRaceStore(keeper.store, Utf8Of(path), kBusyTimeoutMs);
+  outcome = OpenRaceStore(keeper.store, Utf8Of(path), keeper.busyTimeoutMs);
   if (outcome.status == StoreStatus::kDamaged) {
     if (!MoveDamagedStoreAside(keeper, path, outcome)) return outcome;
-    outcome = OpenRaceStore(keeper.store, Utf8Of(path), kBusyTimeoutMs);
+    outcome = OpenRaceStore(keeper.store, Utf8Of(path), keeper.busyTimeoutMs);
   }
   if (outcome.status == StoreStatus::kNewerSchema) MarkStoreUnusable(keeper, path);
   if (keeper.store.IsOpen()) {
@@ -193,10 +192,11 @@ StoreOutcome OpenStore(RaceKeeperFile& keeper, std::wstring& path) {
   return outcome;
 }
 
-// The log lines of the waiting races go to the race log without their races, each once.
-void HandLogLinesOver(RaceKeeperFile& keeper) {
+// The log lines of the waiting races go to the race log without their races, each once; unless
+// `journalledToo`, only those of races that are in no journal.
+void HandLogLinesOver(RaceKeeperFile& keeper, bool journalledToo) {
   for (RaceKeeperFile::Waiting& race : keeper.waiting) {
-    if (!race.hasLogEntry || race.logHandedOver) continue;
+    if (!race.hasLogEntry || race.logHandedOver || (race.journalled && !journalledToo)) continue;
     race.logHandedOver = true;
     RaceLogFileView.AppendRace(race.logEntry);
   }
@@ -350,6 +350,9 @@ bool RaceKeeperFile::StoreWaitingRaces(bool all) {
       waiting.erase(waiting.begin() + std::ptrdiff_t(place));
     }
   }
+  // Whatever still waits is in a journal before anything else happens to it; once nothing
+  // waits, the journals go.
+  JournalWaitingRaces(*this);
   // The timer: none when nothing waits, soon while the store takes races, slowly while it
   // fails or only notes of written log lines wait.
   const bool toStore = std::any_of(waiting.begin(), waiting.end(), [](const Waiting& race) { return !race.refused; });
@@ -369,7 +372,7 @@ bool RaceKeeperFile::StoreWaitingRaces(bool all) {
   // A waiting race's log line waits with it: the store says whether another Lapscope stored
   // (and so logged) the race already. Only a store that this run cannot use at all leaves the
   // log to go on by itself.
-  if (unusable) HandLogLinesOver(*this);
+  if (unusable) HandLogLinesOver(*this, true);
   if (!stopped || failing || unusable) return false;
   failing = true;
   ShowKeeperNote(*this, L"A race could not be stored in the race store yet:\n" + at + L"\n\n" + WideOf(outcome.message) +
@@ -404,30 +407,41 @@ bool RaceKeeperFile::LoadRaceTrace(int64_t raceId, std::vector<TraceSample>& sam
   return outcome.status == StoreStatus::kOk;
 }
 
-void RaceKeeperFile::FinishAtExit() {
+void RaceKeeperFile::FinishAtExit(bool tell) {
   StoreWaitingRaces(true);
-  // The races that still wait will not be stored: their lines go to the log, which may still
-  // take them.
-  HandLogLinesOver(*this);
+  // A race in a journal takes its log line along to the next start. The lines of the races that
+  // could not be journalled either go to the log now, which may still take them.
+  HandLogLinesOver(*this, false);
   RaceLogFileView.AppendWaitingRaces();
   // A log line whose race is in the store is written by the next run; any other is lost now.
   size_t linesLost = 0;
   for (const RaceLogEntry& entry : RaceLogFileView.waiting) {
     if (entry.StoreId == 0) ++linesLost;
   }
-  if (!waiting.empty() || linesLost != 0) {
+  const size_t kept =
+      size_t(std::count_if(waiting.begin(), waiting.end(), [](const Waiting& race) { return race.journalled; }));
+  const size_t lost = waiting.size() - kept;
+  if (tell && (!waiting.empty() || linesLost != 0)) {
     std::wstring at;
     StorePath(*this, at);
     std::wstring text;
-    if (!waiting.empty()) {
-      text += std::to_wstring(waiting.size()) + L" race(s) could not be stored in the race store:\n" + at + L"\n";
+    if (kept != 0) {
+      text += std::to_wstring(kept) + L" race(s) could not be stored in the race store yet:\n" + at +
+              L"\nThey are kept beside it and stored the next time Lapscope starts. Nothing of them is lost.\n";
+    }
+    if (lost != 0) {
+      if (!text.empty()) text += L"\n";
+      text += std::to_wstring(lost) + L" race(s) could not be stored in the race store:\n" + at + L"\n";
     }
     if (linesLost != 0) text += std::to_wstring(linesLost) + L" race(s) could not be added to the race log.\n";
-    text += L"\nThey are lost when Lapscope closes. Check that the folder can be written and that the disk has room.";
+    if (lost != 0 || linesLost != 0)
+      text += L"\nThey are lost when Lapscope closes. Check that the folder can be written and that the disk has room.";
     TellAtExit(text.c_str());
   }
   if (retryTimer) KillTimer(nullptr, retryTimer);
   retryTimer = 0;
+  // The journals stay for the next start; this instance lets go of them.
+  CloseJournals(journal);
   waiting.clear();
   RaceLogFileView.appended = nullptr;
   store.Close();
@@ -532,5 +546,16 @@ void ResetRaceKeeping() {
   RaceKeeping.refusalTold = false;
   RaceKeeping.bestsAsked = RaceKeeperFile::BestsAsked{};
   RaceKeeping.reloadBests = false;
+  CloseJournals(RaceKeeping.journal);
+  RaceKeeping.journalsTakenUp = false;
+  RaceKeeping.busyTimeoutMs = RaceKeeperFile::kBusyTimeoutMs;
   RaceLogFileView.appended = nullptr;
+}
+
+// What the keeper's other files share with this one (race_keeper_internal.h).
+DWORD KeeperStorePath(const RaceKeeperFile& keeper, std::wstring& path) { return StorePath(keeper, path); }
+std::wstring NameDamagedFileAside(const std::wstring& path) { return NameAside(path, "damaged"); }
+void ShowRaceKeeperNote(RaceKeeperFile& keeper, const std::wstring& text) { ShowKeeperNote(keeper, text); }
+RaceLogEntry StoredRaceLogEntry(const StoredRace& race) {
+  return StoredLogEntry(0, race.startUtcMs, race.startOffsetMinutes, race.mapName, race.logHeader, race.logLine);
 }

@@ -2,10 +2,12 @@
 // and, for a finished race while the user keeps a race log, into the race log's CSV file.
 //
 // Nothing is lost on the way: a race that cannot be stored now (the database busy or locked
-// by another program, a read-only folder, a full disk) waits in memory, in order, and is
-// stored at the next race's end or by a slow retry timer; a damaged database (found so when it
-// is opened, or by a write that a look through the whole file confirms) is moved aside under a
-// new name with its journal files, never deleted, and a fresh one started; a race the store's
+// by another program, a read-only folder, a full disk) waits, in order, and is stored at the
+// next race's end or by a slow retry timer; while it waits it is kept in a journal file beside
+// the store as well, so that a crash, a kill or the end of the Windows session loses nothing:
+// the next start stores it (shell/win32/race_journal_files.h). A damaged database (found so when
+// it is opened, or by a write that a look through the whole file confirms) is moved aside under
+// a new name with its journal files, never deleted, and a fresh one started; a race the store's
 // own rules refuse waits on its own without holding up the others. A race that another Lapscope
 // stored already adds nothing, so that the store and the log hold every race once. A log line
 // stays marked unwritten in the store until it is in its file, and is taken up again by the
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "monitor/monitor.h"
+#include "shell/win32/race_journal_files.h"
 #include "store/race_store.h"
 #include "table/race_log.h"
 #include "table/win32/balloon_note.h"
@@ -65,9 +68,20 @@ class RaceKeeperFile : public RaceKeeper {
   // The pause between two such calls while races wait behind a store that works.
   static constexpr UINT kDrainMilliseconds = 15;
 
-  // The program ends: everything waiting is tried once more, and what still cannot be written
-  // anywhere is told before the program goes. Closes the store.
-  void FinishAtExit();
+  // The program ends: everything waiting is tried once more; what still waits stays in the
+  // journal for the next start, and unless `tell` is false (the end of the Windows session,
+  // when nothing may be asked) the user is told how many races that is, and what could not be
+  // kept anywhere. Closes the store.
+  void FinishAtExit(bool tell = true);
+
+  // The main window is about to close: races that wait are given kCloseBusyTimeoutMs to get
+  // into a store that another program holds, while the window's title says so.
+  void StoreWaitingRacesAtClose(HWND window);
+  static constexpr int kCloseBusyTimeoutMs = 3000;
+
+  // At start: the races that instances which are gone left in their journals wait again, in
+  // order, and are stored; each journal is removed only once its races are stored.
+  void TakeUpJournals();
 
   // Writes every race-log file that the store holds lines for as a fresh log would hold them,
   // had every stored line been appended in the order the races were stored. A file that holds
@@ -88,8 +102,17 @@ class RaceKeeperFile : public RaceKeeper {
                                  // this run cannot use, a race the store refused, or the program's end)
     bool refused = false;  // the store's constraints refused it: tried again at the end, or in a
                            // fresh store
+    bool journalled = false;  // in a journal file, with its log line
   };
   std::deque<Waiting> waiting;
+  // The journal files of the waiting races: this instance's own and those taken over at start.
+  RaceJournalFiles journal;
+  bool journalsTakenUp = false;
+  // How long a call waits for a store that another connection holds. On the GUI thread a store
+  // held by another program is not waited for: the race waits instead, and the polling loop
+  // goes on. At the close a few seconds are worth it.
+  static constexpr int kBusyTimeoutMs = 50;
+  int busyTimeoutMs = kBusyTimeoutMs;
 
   // The note that tells of a store that cannot be written, or of a damaged one moved aside.
   BalloonNote note;

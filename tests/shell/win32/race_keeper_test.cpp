@@ -17,38 +17,12 @@
 #include "table/best_times.h"
 #include "table/win32/file_work.h"
 #include "table/win32/race_log_file.h"
-#include "common/win32/win_fixture.h"
+#include "common/win32/race_keeper_fixture.h"
 
 namespace {
 
-std::string Utf8(const std::wstring& text) {
-  std::string bytes;
-  AppendUtf8(bytes, reinterpret_cast<const char16_t*>(text.c_str()));
-  return bytes;
-}
-
-class RaceKeeperTest : public ::testing::Test {
+class RaceKeeperTest : public RaceKeeperFixture {
  protected:
-  void SetUp() override {
-    ResetProgramState();
-    window = CreateHiddenMainWindow();
-    ASSERT_NE(window, nullptr);
-    folder = DataFolderForTests;
-    RaceKeeping.retryMilliseconds = 50;
-    RaceLogFileView.retryMilliseconds = 50;
-    RaceLogFileView.waiting.clear();
-  }
-  void TearDown() override {
-    if (window && IsWindow(window)) DestroyWindow(window);
-    DrainMessages();
-    RaceLogFileView.waiting.clear();
-    RaceLogFileView.retryMilliseconds = 5000;
-    ResetRaceKeeping();
-    DeleteSettingsKey();
-  }
-
-  std::wstring StorePath() const { return folder + L"races.sqlite"; }
-
   static StoredRace Race(int number, bool complete = true) {
     StoredRace race;
     race.mapIdentifier = "map-1";
@@ -64,15 +38,6 @@ class RaceKeeperTest : public ::testing::Test {
     race.checkpoints = {{10000 + number, 10000 + number, 200}, {30000 + number, 20000, 210}};
     return race;
   }
-  static RaceLogEntry Entry(int number) {
-    RaceLogEntry entry;
-    const std::u16string stem = u"2026-03-26 Harbour Sprint";
-    stem.copy(entry.FileStem, stem.size());
-    entry.FileStem[stem.size()] = 0;
-    entry.Header = "Race,Race Time\r\n";
-    entry.Line = std::to_string(number) + ",0:30." + std::to_string(number) + "\r\n";
-    return entry;
-  }
 
   // The races in the database, as another program reads them.
   std::vector<StoredRace> StoredRaces() {
@@ -81,35 +46,6 @@ class RaceKeeperTest : public ::testing::Test {
     if (OpenRaceStore(reader, Utf8(StorePath())).status != StoreStatus::kOk) return races;
     LoadMapRaces(reader, "map-1", races);
     return races;
-  }
-  std::string LogBytes() {
-    std::string bytes;
-    HANDLE file = CreateFileW((folder + L"Races\\2026-03-26 Harbour Sprint.csv").c_str(), GENERIC_READ,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return "<missing>";
-    char buffer[4096];
-    DWORD got = 0;
-    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got) bytes.append(buffer, got);
-    CloseHandle(file);
-    return bytes;
-  }
-  static void PumpFor(DWORD milliseconds) {
-    const ULONGLONG end = GetTickCount64() + milliseconds;
-    MSG message;
-    while (GetTickCount64() < end) {
-      // A handler slower than its timer's period keeps the queue full: the time is asked
-      // after each message.
-      while (GetTickCount64() < end && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
-      Sleep(5);
-    }
-  }
-  // Lets the retry timers run until nothing waits (at most two seconds).
-  static bool WaitUntilNothingWaits() {
-    for (int i = 0; i < 40; ++i) {
-      if (RaceKeeping.waiting.empty() && RaceLogFileView.waiting.empty()) return true;
-      PumpFor(50);
-    }
-    return RaceKeeping.waiting.empty() && RaceLogFileView.waiting.empty();
   }
 
   // Runs `sql` on a connection of its own, as another program would.
@@ -123,9 +59,6 @@ class RaceKeeperTest : public ::testing::Test {
     return ReadWholeFile(path.c_str(), bytes) == ERROR_SUCCESS ? bytes : std::string("<missing>");
   }
   static bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-  HWND window = nullptr;
-  std::wstring folder;
 };
 
 const char kBom[] = "\xEF\xBB\xBF";
