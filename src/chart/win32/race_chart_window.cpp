@@ -486,11 +486,6 @@ static LRESULT CALLBACK ChartProc(HWND window, UINT message, WPARAM wParam, LPAR
     case WM_ENTERIDLE:  // a dialog or message box the window owns has gone idle
       if (RaceChart.source) RaceChart.source->ModalLoopBegins();
       return 0;
-    case WM_SYSCOMMAND:
-      // Where moving, sizing and the window menu begin; a size from the keyboard waits in a
-      // loop of its own for the first arrow key before it says WM_ENTERSIZEMOVE.
-      if (RaceChart.source) RaceChart.source->ModalLoopBegins();
-      break;
     case WM_MOUSEWHEEL:
       // The wheel zooms wherever the focus is, around the mouse.
       return SendMessageW(RaceChart.panes, message, wParam, lParam);

@@ -336,11 +336,6 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_ENTERIDLE:  // a dialog or message box the window owns has gone idle
       KeepPollingInModalLoop();
       return 0;
-    case WM_SYSCOMMAND:
-      // Where moving, sizing and the menus from the keyboard begin; a size from the keyboard
-      // waits in a loop of its own for the first arrow key before it says WM_ENTERSIZEMOVE.
-      KeepPollingInModalLoop();
-      return DefWindowProcW(window, message, wParam, lParam);
     case WM_INITMENUPOPUP:
       PrepareMenuPopup(RaceTable, reinterpret_cast<HMENU>(wParam), LOWORD(lParam), HIWORD(lParam) != 0);
       return 0;

@@ -60,5 +60,5 @@ class ModalPolling {
 extern ModalPolling ModalPolls;
 
 // Called as a modal loop of any of the program's windows begins (WM_ENTERMENULOOP,
-// WM_ENTERSIZEMOVE, WM_ENTERIDLE, WM_SYSCOMMAND) or before a call that runs one.
+// WM_ENTERSIZEMOVE, WM_ENTERIDLE) or before a call that runs one.
 void KeepPollingInModalLoop();
