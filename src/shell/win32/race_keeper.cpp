@@ -169,6 +169,13 @@ StoreOutcome OpenStore(RaceKeeperFile& keeper, std::wstring& path) {
 
 void CALLBACK RetryWaitingRaces(HWND, UINT, UINT_PTR, DWORD) { RaceKeeping.StoreWaitingRaces(); }
 
+int64_t PerformanceCounterUs() {
+  LARGE_INTEGER frequency, now;
+  QueryPerformanceFrequency(&frequency);
+  QueryPerformanceCounter(&now);
+  return int64_t(double(now.QuadPart) * 1000000.0 / double(frequency.QuadPart));
+}
+
 // The log lines of the waiting races go to the race log without their races, each once.
 void HandLogLinesOver(RaceKeeperFile& keeper) {
   for (RaceKeeperFile::Waiting& race : keeper.waiting) {
@@ -218,17 +225,15 @@ void RaceKeeperFile::KeepRace(const StoredRace& race, const RaceLogEntry* logEnt
 }
 
 bool RaceKeeperFile::StoreWaitingRaces(bool all) {
-  LARGE_INTEGER frequency, began, now;
-  QueryPerformanceFrequency(&frequency);
-  QueryPerformanceCounter(&began);
+  int64_t (*const clockUs)() = flushClockUs ? flushClockUs : PerformanceCounterUs;
+  const int64_t began = clockUs();
   std::wstring at;
   StoreOutcome outcome = OpenStore(*this, at);
   bool stopped = !store.IsOpen();  // by a store that cannot take a race now
   if (store.IsOpen()) {
     bool movedAside = false;
     for (bool first = true; !waiting.empty(); first = false) {
-      QueryPerformanceCounter(&now);
-      if (!all && !first && (now.QuadPart - began.QuadPart) * 1000000 / frequency.QuadPart >= flushBudgetUs) break;
+      if (!all && !first && clockUs() - began >= int64_t(flushBudgetUs)) break;
       Waiting& next = waiting.front();
       if (next.logHandedOver) next.race.logLineWritten = true;
       int64_t id = 0;
@@ -438,6 +443,7 @@ void ResetRaceKeeping() {
   RaceKeeping.retryTimerPeriod = 0;
   RaceKeeping.retryMilliseconds = 10000;
   RaceKeeping.flushBudgetUs = 2000;
+  RaceKeeping.flushClockUs = nullptr;
   RaceKeeping.logResumed = false;
   RaceKeeping.unusable = false;
   RaceKeeping.storedIdOfRow.clear();
