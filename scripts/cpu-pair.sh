@@ -32,7 +32,10 @@ done
 in_side() {  # SIDE COMMAND...
   local side=$1
   shift
-  DISPLAY=${display[$side]} WINEPREFIX=${prefix[$side]} WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" "$@"
+  # The prefix is this run's to throw away: the race publisher runs only in such a one
+  # (tests/common/win32/in_throwaway_prefix.h).
+  DISPLAY=${display[$side]} WINEPREFIX=${prefix[$side]} LAPSCOPE_THROWAWAY_PREFIX=${prefix[$side]} WINEDEBUG=-all \
+    WINEDLLOVERRIDES="mscoree,mshtml=" "$@"
 }
 cleanup() {
   for side in A B; do

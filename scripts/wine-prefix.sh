@@ -3,6 +3,9 @@
 # and with it the shared memory. The prefix goes when the script ends.
 prefix=$(mktemp -d /tmp/lapscope-demo.XXXXXX)
 export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Made for this run: the helpers that drive Lapscope may write here
+# (tests/common/win32/in_throwaway_prefix.h).
+export LAPSCOPE_THROWAWAY_PREFIX="$prefix"
 quiet_wine() { grep -v -e 'wine32 is missing' -e 'multiarch needs' -e 'dpkg --add-architecture' -e 'apt-get install wine32' >&2 || true; }
 cleanup() {
   wineserver -k >/dev/null 2>&1 || true

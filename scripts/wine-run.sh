@@ -31,7 +31,8 @@ if [ ! -s "$displayfile" ]; then
 fi
 export DISPLAY=":$(tr -d '[:space:]' <"$displayfile")"
 export LAPSCOPE_XVFB_PID="$xpid"
-# The tests refuse to run in any prefix but this one (tests/common/win32/throwaway_prefix.h).
+# The tests and the benchmarks that write Lapscope's settings or folders, start it or publish
+# the game's telemetry refuse to run in any prefix but this one (tests/common/win32/in_throwaway_prefix.h).
 export LAPSCOPE_THROWAWAY_PREFIX="$prefix"
 
 export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="

@@ -37,7 +37,7 @@
 #include <thread>
 #include <vector>
 
-#include "common/win32/in_throwaway_prefix.h"
+#include "common/win32/fake_game.h"
 #include "e2e/e2e_support.h"
 #include "shell/settings.h"
 #include "telemetry/telemetry_block.h"
@@ -520,12 +520,6 @@ int wmain(int argc, wchar_t** argv) {
     std::fprintf(stderr, "usage: cpu_bench [SECONDS [ROUNDS [LAPSCOPE.EXE [OTHER.EXE]]]] | --race SECONDS\n");
     return 2;
   }
-  // Every turn starts Lapscope from a removed settings key, and it stores races: never the
-  // player's own.
-  if (!raceOnly && !InThrowAwayPrefix()) {
-    std::fprintf(stderr, "cpu_bench: runs only in a throw-away Wine prefix: use scripts/wine-run.sh\n");
-    return 2;
-  }
   std::wstring lapscope;
   if (argc > 3) {
     lapscope = argv[3];
@@ -540,9 +534,11 @@ int wmain(int argc, wchar_t** argv) {
   if (argc > 4) programs.push_back({"other", argv[4], {}});
   programs.push_back({"reader", L"", {}});
 
-  HANDLE mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kTelemetryMappingSize,
-                                      kTelemetryMappingName);
-  uint8_t* view = mapping ? static_cast<uint8_t*>(MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, 0)) : nullptr;
+  // The game's shared memory, in a throw-away prefix only (as every start of Lapscope from a
+  // removed settings key below): a player's Lapscope would record these races.
+  FakeGame game;
+  game.Create(DWORD(kTelemetryMappingSize));
+  uint8_t* view = game.view;
   if (!view) {
     std::fprintf(stderr, "cpu_bench: cannot create the shared memory\n");
     return 1;
@@ -576,7 +572,5 @@ int wmain(int argc, wchar_t** argv) {
           2.0);
   stop = true;
   writer.join();
-  UnmapViewOfFile(view);
-  CloseHandle(mapping);
   return 0;
 }

@@ -30,6 +30,7 @@
 #include <thread>
 
 #include "common/settings_key.h"
+#include "common/win32/fake_game.h"
 #include "shell/win32/app.h"
 #include "shell/win32/main_window.h"
 #include "shell/win32/polling_loop.h"
@@ -199,9 +200,10 @@ struct WriterPace {
 // old one), writes the rest and then the counter.
 void Write(const WriterPace pace, std::atomic<bool>& started, std::atomic<bool>& stop) {
   Sleep(pace.baselineMs);
-  HANDLE mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kTelemetryMappingSize,
-                                      kTelemetryMappingName);
-  uint8_t* view = mapping ? static_cast<uint8_t*>(MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, 0)) : nullptr;
+  // Left open: the loop may still copy until its window is gone; the mapping goes with the process.
+  FakeGame* game = new FakeGame;
+  game->Create(DWORD(kTelemetryMappingSize));
+  uint8_t* view = game->view;
   if (!view) {
     std::fprintf(stderr, "torn_copy_bench: cannot create the shared memory\n");
     stop = true;
@@ -233,7 +235,6 @@ void Write(const WriterPace pace, std::atomic<bool>& started, std::atomic<bool>&
     std::atomic_thread_fence(std::memory_order_seq_cst);
     ++Seen.published;
   }
-  // The loop may still copy until its window is gone; the mapping goes with the process.
 }
 
 struct Answers {

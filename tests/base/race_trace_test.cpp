@@ -190,3 +190,52 @@ TEST(RaceTrace, DamagedAndLaterInputs) {
   EXPECT_EQ(TraceFormatVersionOf(good.data(), good.size()), kTraceFormatVersion);
   EXPECT_EQ(TraceFormatVersionOf(good.data(), 3), 0u);
 }
+
+// Format 1 as the stores of earlier runs hold it: these bytes were written by an earlier build
+// (the fuzz corpus's "extremes" trace) and must read back as these values whatever this build
+// writes. Every field at its ends, the race time's prediction running past 32 bits.
+TEST(RaceTrace, FormatOneBytesOfAnEarlierBuildReadAsTheyWereWritten) {
+  const std::vector<uint8_t> stored = {
+      0x4C, 0x54, 0x52, 0x43, 0x01, 0x05, 0x81, 0x08, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F, 0x02, 0xFF, 0x1F,
+      0xFE, 0xFF, 0xFF, 0xFF, 0x2F, 0xFE, 0xFF, 0xFF, 0xFF, 0x0F, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F, 0x01,
+      0xD0, 0x0F, 0xCF, 0x0F, 0xD0, 0x0F, 0x02, 0x1E, 0x1E, 0xFC, 0xFF, 0xFF, 0xFF, 0x1F, 0x06, 0xFF,
+      0x1F, 0xFB, 0xFF, 0xFF, 0xFF, 0x3F, 0xFD, 0xFF, 0xFF, 0xFF, 0x0F, 0x80, 0x80, 0x80, 0x80, 0x10,
+      0x02, 0xCF, 0x0F, 0xD0, 0x0F, 0xCF, 0x0F, 0x01, 0x1D, 0x1D, 0xFB, 0xFF, 0xFF, 0xFF, 0x1F, 0x05,
+      0x81, 0x08, 0xFE, 0xFF, 0xFF, 0xFF, 0x2F, 0x01, 0xFF, 0x1F, 0x01, 0xFE, 0xFF, 0xFF, 0xFF, 0x0F,
+      0xFF, 0xFF, 0xFF, 0xFF, 0x0F, 0x01, 0xD0, 0x0F, 0xCF, 0x0F, 0xD0, 0x0F, 0x02, 0x1E, 0x1E, 0xFE,
+      0xFF, 0xFF, 0xFF, 0x1F, 0x06,
+  };
+  // raceTime, speed, engineRpm, gear, throttle, steering, rumble, braking, wheelSlip, wheelContact,
+  // checkpointCount, respawns
+  const TraceSample low = {INT32_MIN, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0};
+  const TraceSample high = {INT32_MAX, INT32_MAX, INT32_MIN, -1, 1000, -1000, 1000, 1, 15, 15, UINT32_MAX, 3};
+  const std::vector<TraceSample> written = {low, high, low, TraceSample{}, high};
+  std::vector<TraceSample> read;
+  ASSERT_EQ(DecodeTrace(stored.data(), stored.size(), read), TraceDecodeResult::kOk);
+  ASSERT_EQ(read.size(), written.size());
+  for (size_t i = 0; i < written.size(); ++i) EXPECT_TRUE(read[i] == written[i]) << "sample " << i;
+}
+
+// A race of four updates encodes to exactly these bytes, as earlier builds wrote it and later
+// ones must read it: the race time predicted from its last step (no delta for the steady
+// 20 ms, -3 for 27 against 30), zigzagged deltas in field order behind each sample's mask.
+TEST(RaceTrace, AFixedRaceEncodesToTheBytesOfFormatOne) {
+  const std::vector<TraceSample> race = {
+      {0, 120, 4500, 3, 1000, -250, 0, 0, 0, 15, 0, 0},
+      {10, 121, 4530, 3, 1000, -240, 0, 0, 0, 15, 0, 0},
+      {20, 119, 4470, 3, 1000, -260, 0, 1, 5, 15, 0, 0},
+      {27, 119, 4470, 2, 0, -260, 500, 1, 5, 7, 1, 1},
+  };
+  const std::vector<uint8_t> bytes = {
+      0x4C, 0x54, 0x52, 0x43, 0x01, 0x04,                    // "LTRC", version 1, 4 samples
+      0xBE, 0x04, 0xF0, 0x01, 0xA8, 0x46, 0x06, 0xD0, 0x0F, 0xF3, 0x03, 0x1E,  // mask 0x23E: all but 0
+      0x27, 0x14, 0x02, 0x3C, 0x14,                          // mask 0x27: +10 ms, +1, +30, +10 per mille
+      0xA6, 0x03, 0x03, 0x77, 0x27, 0x02, 0x0A,              // mask 0x1A6: no race time
+      0xD9, 0x1C, 0x05, 0x01, 0xCF, 0x0F, 0xE8, 0x07, 0x0F, 0x02, 0x02,  // mask 0xE59: -3 ms, ...
+  };
+  EXPECT_EQ(Encoded(race), bytes);
+  std::vector<TraceSample> read;
+  ASSERT_EQ(DecodeTrace(bytes.data(), bytes.size(), read), TraceDecodeResult::kOk);
+  ASSERT_EQ(read.size(), race.size());
+  for (size_t i = 0; i < race.size(); ++i) EXPECT_TRUE(read[i] == race[i]) << "sample " << i;
+}

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/win32/in_throwaway_prefix.h"
+
 namespace e2e {
 
 namespace {
@@ -80,7 +82,10 @@ Process::~Process() {
   if (info_.hProcess) CloseHandle(info_.hProcess);
 }
 
+// Every program these helpers start is Lapscope, which writes its settings and folders, or the
+// player, which publishes the game's telemetry for any Lapscope to record.
 bool Process::Start(const std::wstring& exe, const std::wstring& arguments, const std::wstring& folder) {
+  RequireThrowAwayPrefix();
   std::wstring commandLine = L"\"" + exe + L"\"";
   if (!arguments.empty()) commandLine += L" " + arguments;
   STARTUPINFOW startup{};
@@ -99,6 +104,7 @@ bool Process::Start(const std::wstring& exe, const std::wstring& arguments, cons
 
 bool Process::StartWithOutput(const std::wstring& exe, const std::wstring& arguments, const std::wstring& folder,
                               HANDLE& output) {
+  RequireThrowAwayPrefix();
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   HANDLE readEnd = nullptr, writeEnd = nullptr;
   if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return false;

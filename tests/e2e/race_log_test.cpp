@@ -10,7 +10,6 @@
 
 #include "e2e/e2e_support.h"
 #include "e2e/expect_table.h"
-#include "common/win32/throwaway_prefix.h"
 #include "resource.h"
 
 using namespace e2e;
@@ -90,9 +89,8 @@ class RaceLogE2E : public ::testing::Test {
  protected:
   void SetUp() override {
     DeleteSettingsKey();
-    // The Races folder is the throw-away prefix's (the program refuses to run elsewhere,
-    // throwaway_prefix.h): the files of the test before go, never a player's.
-    ASSERT_TRUE(InThrowAwayPrefix());
+    // The Races folder is the throw-away prefix's (the tests refuse to run elsewhere,
+    // in_throwaway_prefix.h): the files of the test before go, never a player's.
     for (const std::wstring& name : LogFiles()) DeleteFileW((LogFolder() + name).c_str());
   }
   void TearDown() override { DeleteSettingsKey(); }

@@ -166,6 +166,30 @@ std::string Race(const std::vector<Stretch>& stretches) {
   return text + "drive 400 speed=0 brake\nwait 600\n";
 }
 
+// A complete race's stored trace against what the player drove: a sample for each update it
+// published from the start to the finish (its `drive` steps at its default 60 a second, and
+// each checkpoint; a loaded machine may miss a few, never add one), and each checkpoint first
+// counted at its race time (at most one step late, where its update was missed).
+void ExpectTraceAsDriven(const std::vector<TraceSample>& trace, const std::vector<Stretch>& stretches) {
+  constexpr int kRate = 60;
+  size_t published = 1;  // the start
+  for (const Stretch& s : stretches) published += size_t(s.ms * kRate + 999) / 1000 + 1;
+  EXPECT_LE(trace.size(), published);
+  EXPECT_GE(trace.size(), published - published / 20) << "of " << published << " updates published";
+  int32_t at = 0;
+  for (uint32_t k = 1; k <= stretches.size(); ++k) {
+    SCOPED_TRACE("checkpoint " + std::to_string(k));
+    at += stretches[k - 1].ms;
+    const auto passed = std::find_if(trace.begin(), trace.end(), [&](const TraceSample& s) { return s.checkpointCount >= k; });
+    ASSERT_NE(passed, trace.end());
+    EXPECT_EQ(passed->checkpointCount, k);
+    EXPECT_GE(passed->raceTime, at);
+    EXPECT_LE(passed->raceTime, at + (1000 + kRate - 1) / kRate);
+    ASSERT_NE(passed, trace.begin());
+    EXPECT_LE((passed - 1)->raceTime, at) << "the sample before the checkpoint";
+  }
+}
+
 // A map of the test's own, named for this run.
 struct TestMap {
   std::string identifier;
@@ -290,13 +314,13 @@ TEST_F(SittingsE2E, SecondSittingRacesAgainstTheFirstsBestsAndTheStoreHoldsWhatT
   // race 2 (5.400, the best; its second and third sectors the best). Sum of best: 5.200.
   Instance first;
   ASSERT_NO_FATAL_FAILURE(Launch(first));
+  const std::vector<Stretch> firstRace = {{1600, 200, ""}, {2200, 230, "rumble=0.8"}, {2000, 240, "slip"}};
+  const std::vector<Stretch> secondRace = {{1800, 210, ""}, {1800, 250, "steer=0.3"}, {1800, 220, ""}};
   {
     Process game;
-    ASSERT_NO_FATAL_FAILURE(StartGame(game, "first", MapSetup(map.identifier, Utf8(map.name)) +
-                                                          Race({{1600, 200, ""}, {2200, 230, "rumble=0.8"}, {2000, 240, "slip"}}) +
+    ASSERT_NO_FATAL_FAILURE(StartGame(game, "first", MapSetup(map.identifier, Utf8(map.name)) + Race(firstRace) +
                                                           "restart\nwait 500\nstart\ndrive 1000 speed=150\ncheckpoint\n"
-                                                          "drive 500\nrestart\nwait 500\n" +
-                                                          Race({{1800, 210, ""}, {1800, 250, "steer=0.3"}, {1800, 220, ""}})));
+                                                          "drive 500\nrestart\nwait 500\n" + Race(secondRace)));
     EXPECT_EQ(game.WaitForExit(60000), 0);
   }
   Row titles;
@@ -337,6 +361,7 @@ TEST_F(SittingsE2E, SecondSittingRacesAgainstTheFirstsBestsAndTheStoreHoldsWhatT
     EXPECT_EQ(trace.back().checkpointCount, race.checkpoints.size());
     if (race.complete) {
       EXPECT_EQ(trace.back().raceTime, race.raceTime);
+      ExpectTraceAsDriven(trace, &race == &stored[0] ? firstRace : secondRace);
     }
   }
   {

@@ -388,6 +388,27 @@ TEST_F(StoreTest, BestsOfAMapFromItsPlausibleCompleteRaces) {
   EXPECT_EQ(bests[0].personalBestTime, 2100) << "a race without a name counts for whoever the game names now";
 }
 
+// The checkpoint times are kept packed in the race's row (its identity and the bests read
+// them), 4 bytes each, least significant first: a later build must write the same bytes for the
+// same race, so that it finds the races stored before it, and read these bytes as these times.
+TEST_F(StoreTest, PackedCheckpointTimesAreFourBytesEachLeastSignificantFirst) {
+  RaceStore store;
+  Open(store);
+  int64_t id = 0;
+  ASSERT_EQ(StoreRace(store, Race("map-1", {1, 300, 70000, 16777474}, 16777500, 1), id).status, StoreStatus::kStored);
+  EXPECT_EQ(QueryText(store.Handle(), "SELECT hex(checkpoint_times) FROM races WHERE id = " + std::to_string(id)),
+            "01000000" "2C010000" "70110100" "02010001");
+
+  // Bytes as an earlier build wrote them: 1000, 2100, 3050 and 4110 ms.
+  ASSERT_EQ(Exec(store.Handle(), "UPDATE races SET checkpoint_times = X'E8030000" "34080000" "EA0B0000" "0E100000'"
+                                 " WHERE id = " + std::to_string(id)),
+            SQLITE_OK);
+  std::vector<MapBests> bests;
+  ASSERT_EQ(LoadMapBests(store, "map-1", "Ann", bests).status, StoreStatus::kOk);
+  ASSERT_EQ(bests.size(), 1u);
+  EXPECT_EQ(bests[0].personalBestCheckpoints, (std::vector<int32_t>{1000, 2100, 3050, 4110}));
+}
+
 TEST_F(StoreTest, ALaterLayoutIsLeftUntouched) {
   {
     RaceStore store;

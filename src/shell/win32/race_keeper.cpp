@@ -192,6 +192,13 @@ StoreOutcome OpenStore(RaceKeeperFile& keeper, std::wstring& path) {
   return outcome;
 }
 
+int64_t PerformanceCounterUs() {
+  LARGE_INTEGER frequency, now;
+  QueryPerformanceFrequency(&frequency);
+  QueryPerformanceCounter(&now);
+  return int64_t(double(now.QuadPart) * 1000000.0 / double(frequency.QuadPart));
+}
+
 // The log lines of the waiting races go to the race log without their races, each once; unless
 // `journalledToo`, only those of races that are in no journal.
 void HandLogLinesOver(RaceKeeperFile& keeper, bool journalledToo) {
@@ -272,9 +279,8 @@ void RaceKeeperFile::KeepRace(const StoredRace& race, const RaceLogEntry* logEnt
 }
 
 bool RaceKeeperFile::StoreWaitingRaces(bool all) {
-  LARGE_INTEGER frequency, began, now;
-  QueryPerformanceFrequency(&frequency);
-  QueryPerformanceCounter(&began);
+  int64_t (*const clockUs)() = flushClockUs ? flushClockUs : PerformanceCounterUs;
+  const int64_t began = clockUs();
   std::wstring at;
   StoreOutcome outcome = OpenStore(*this, at);
   bool stopped = !store.IsOpen();  // by a store that cannot take a race now
@@ -283,8 +289,7 @@ bool RaceKeeperFile::StoreWaitingRaces(bool all) {
     bool movedAside = false;
     size_t place = 0;  // the first race to try: those before it were refused by the store
     for (bool first = true; place < waiting.size(); first = false) {
-      QueryPerformanceCounter(&now);
-      if (!all && !first && (now.QuadPart - began.QuadPart) * 1000000 / frequency.QuadPart >= flushBudgetUs) break;
+      if (!all && !first && clockUs() - began >= int64_t(flushBudgetUs)) break;
       Waiting& next = waiting[place];
       // A race the store refused is tried again at the end, or in a fresh store.
       if (next.refused && !all) {
@@ -538,6 +543,7 @@ void ResetRaceKeeping() {
   RaceKeeping.retryTimerPeriod = 0;
   RaceKeeping.retryMilliseconds = 10000;
   RaceKeeping.flushBudgetUs = 2000;
+  RaceKeeping.flushClockUs = nullptr;
   RaceKeeping.logResumed = false;
   RaceKeeping.unusable = false;
   RaceKeeping.storedIdOfRow.clear();

@@ -65,6 +65,8 @@ class RaceKeeperFile : public RaceKeeper {
   // (bench/README.md), so that a call stays near a polling period however many races waited
   // for a store that another program held.
   unsigned flushBudgetUs = 2000;
+  // The clock that budget is measured by, in microseconds; null for the performance counter.
+  int64_t (*flushClockUs)() = nullptr;
   // The pause between two such calls while races wait behind a store that works.
   static constexpr UINT kDrainMilliseconds = 15;
 

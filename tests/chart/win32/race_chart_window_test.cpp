@@ -344,10 +344,20 @@ TEST_F(RaceChartWindow, TheRaceUnderWayIsFollowedLive) {
   source.underWay.checkpointTimes.resize(1, ConstantRace().checkpointTimes[0]);
   pumpUntil([&] { return driven() > before + 1; });
   EXPECT_NEAR(driven(), 200 / 3.6 * 19.99, 1);
-  // Nothing new for four of its periods: the chart is neither laid out nor read again.
+  // Nothing new for four of its periods: the chart looks at the race each time, but is neither
+  // laid out nor read again. Only its timer runs meanwhile: a paint would clear the mark that
+  // a new layout sets.
+  Pump();
   RaceChart.stale = false;
-  pumpUntil([] { return false; }, 4 * kLiveChartMs);
-  EXPECT_FALSE(RaceChart.stale);
+  const int looks = source.underWayLoads;
+  const ULONGLONG end = GetTickCount64() + 4 * kLiveChartMs + kLiveChartMs / 2;
+  MSG message;
+  while (GetTickCount64() < end) {
+    while (PeekMessageW(&message, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE)) DispatchMessageW(&message);
+    Sleep(10);
+  }
+  EXPECT_GE(source.underWayLoads - looks, 3) << "the chart's timer did not run";
+  EXPECT_FALSE(RaceChart.stale) << "laid out again with nothing new";
   EXPECT_EQ(source.personalBestLoads, referenceLoads);
 
   // A new race: back to its start, and the personal best read again.

@@ -54,6 +54,7 @@ class TestChartSource : public ChartSource {
   int personalBestRow = -1;
   int sessionBestRow = -1;
   int personalBestLoads = 0;  // how often the personal best was read
+  int underWayLoads = 0;      // how often the race under way was read
 
   int RowCount() override { return int(rows.size()); }
   std::u16string RowName(int row) override { return rows[size_t(row)].name; }
@@ -65,7 +66,10 @@ class TestChartSource : public ChartSource {
     LoadNamed(personalBestRow, u"Personal Best", race);
   }
   void LoadSessionBest(ChartRace& race) override { LoadNamed(sessionBestRow, u"Session Best", race); }
-  void LoadRaceUnderWay(ChartRace& race) override { race = underWay; }
+  void LoadRaceUnderWay(ChartRace& race) override {
+    underWayLoads += 1;
+    race = underWay;
+  }
   bool LoadPlacement(WINDOWPLACEMENT& placement) override { return LoadChartPlacement(placement); }
   void SavePlacement(const WINDOWPLACEMENT& placement) override { SaveChartPlacement(placement); }
 

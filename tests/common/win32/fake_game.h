@@ -1,9 +1,12 @@
-// The game's side of the telemetry: a named mapping that a test fills and publishes into.
+// The game's side of the telemetry: a named mapping that a test or a benchmark fills and
+// publishes into. A Lapscope running beside it would take it for the game and record its races,
+// so it is made only in a throw-away prefix.
 #pragma once
 #include <windows.h>
 
 #include <cstring>
 
+#include "common/win32/in_throwaway_prefix.h"
 #include "telemetry/telemetry_block.h"
 
 struct FakeGame {
@@ -11,6 +14,7 @@ struct FakeGame {
   uint8_t* view = nullptr;
 
   bool Create(DWORD size, DWORD protect = PAGE_READWRITE) {
+    RequireThrowAwayPrefix();
     mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, protect, 0, size, kTelemetryMappingName);
     if (!mapping) return false;
     view = static_cast<uint8_t*>(MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, 0));

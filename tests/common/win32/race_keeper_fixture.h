@@ -53,15 +53,22 @@ class RaceKeeperFixture : public ::testing::Test {
     const std::wstring path = folder + L"Races\\2026-03-26 Harbour Sprint.csv";
     return ReadWholeFile(path.c_str(), bytes) == ERROR_SUCCESS ? bytes : std::string("<missing>");
   }
-  static void PumpFor(DWORD milliseconds) {
+  // Handles messages for `milliseconds`; returns how many of them were the keeper's retries.
+  static int PumpFor(DWORD milliseconds) {
     const ULONGLONG end = GetTickCount64() + milliseconds;
     MSG message;
+    int retries = 0;
     while (GetTickCount64() < end) {
       // A handler slower than its timer's period keeps the queue full: the time is asked
       // after each message.
-      while (GetTickCount64() < end && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+      while (GetTickCount64() < end && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_TIMER && RaceKeeping.retryTimer && message.wParam == RaceKeeping.retryTimer)
+          ++retries;
+        DispatchMessageW(&message);
+      }
       Sleep(5);
     }
+    return retries;
   }
   // Lets the retry timers run until nothing waits (at most two seconds).
   static bool WaitUntilNothingWaits() {

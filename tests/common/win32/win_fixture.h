@@ -7,7 +7,6 @@
 #include <string>
 
 #include "common/settings_key.h"
-#include "common/win32/throwaway_prefix.h"
 #include "base/settings_values.h"
 #include "monitor/monitor.h"
 #include "monitor/race_stats.h"

@@ -354,8 +354,13 @@ TEST_F(StatusDrawing, TextsInPlaceOfMissingGaugesAreDrawn) {
   ExpectFullRedrawLooksTheSame("updates without gauges");
 }
 
-// Updates far faster than a screen's frames are drawn at most once a frame period (25 ms),
-// while they come and not only at their end.
+// The read-outs promise at most forty frames a second, one per 25 ms: the bounds below are
+// that figure, not the program's constant, so that a shorter period shows.
+constexpr ULONGLONG kMostFramesPerSecond = 40;
+unsigned MostFrames(ULONGLONG elapsedMs) { return unsigned(elapsedMs * kMostFramesPerSecond / 1000 + 2); }
+
+// Updates far faster than a screen's frames are drawn at most forty times a second, while they
+// come and not only at their end.
 TEST_F(StatusDrawing, FramesComeAtMostOnceAFramePeriod) {
   const unsigned framesBefore = StatusBarView.FrameCount();
   const ULONGLONG start = GetTickCount64();
@@ -369,7 +374,7 @@ TEST_F(StatusDrawing, FramesComeAtMostOnceAFramePeriod) {
   const ULONGLONG elapsed = GetTickCount64() - start;
   const unsigned frames = StatusBarView.FrameCount() - framesBefore;
   EXPECT_GE(frames, 8u) << "the frames did not follow the updates";
-  EXPECT_LE(frames, elapsed / kFramePeriodMs + 2) << frames << " frames for " << i << " updates in " << elapsed << " ms";
+  EXPECT_LE(frames, MostFrames(elapsed)) << frames << " frames for " << i << " updates in " << elapsed << " ms";
   ExpectFullRedrawLooksTheSame("a stream of updates");
 }
 
@@ -464,8 +469,9 @@ TEST_F(StatusDrawing, PollingLoopDrawsARaceAndLeavesNothingStale) {
   KillTimer(nullptr, watch);
 
   EXPECT_FALSE(PendingWhenQuiet) << "a change still waited for its frame after the game stopped";
-  EXPECT_GE(frames, publishing / kFramePeriodMs / 4) << frames << " frames while the game published for " << publishing << " ms";
-  EXPECT_LE(frames, elapsed / kFramePeriodMs + 2) << frames << " frames in " << elapsed << " ms";
+  EXPECT_GE(frames, publishing * kMostFramesPerSecond / 1000 / 4)
+      << frames << " frames while the game published for " << publishing << " ms";
+  EXPECT_LE(frames, MostFrames(elapsed)) << frames << " frames in " << elapsed << " ms";
   ExpectFullRedrawLooksTheSame("the game stopped publishing");
   EXPECT_EQ(StatusText(kPartSpeed), L"\t130 km/h");  // update 400
 }

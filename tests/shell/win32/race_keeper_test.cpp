@@ -130,8 +130,9 @@ TEST_F(RaceKeeperTest, RacesAreStoredOnceWithTheirLogLinesAndAnotherInstancesRac
 }
 
 // A database that another program holds in a write transaction, a full disk and a folder that
-// cannot be written: the races wait, in order, told once; once the fault ends every race is
-// stored, once, without another race's end to carry it.
+// cannot be made (Lapscope's own, found and made as at every start, with a file in its way):
+// the races wait, in order, told once while the retries go on; once the fault ends every race
+// is stored, once, without another race's end to carry it.
 TEST_F(RaceKeeperTest, EveryFaultEndsWithEveryRaceStoredOnceAndToldOnce) {
   enum class Fault { Locked, DiskFull, NoFolder };
   for (Fault fault : {Fault::Locked, Fault::DiskFull, Fault::NoFolder}) {
@@ -142,7 +143,14 @@ TEST_F(RaceKeeperTest, EveryFaultEndsWithEveryRaceStoredOnceAndToldOnce) {
     const std::wstring here = folder + L"case-" + std::to_wstring(int(fault)) + L"\\";
     ASSERT_TRUE(CreateDirectoryW(here.c_str(), nullptr));
     RaceKeeping.path = here + L"races.sqlite";
+    if (fault == Fault::NoFolder) {
+      // No folder of it yet: the keeper makes it, parents and all.
+      RaceKeeping.path.clear();
+      DataFolderForTests = here + L"data\\Lapscope\\";
+    }
+    const std::wstring storeFile = fault == Fault::NoFolder ? DataFolderForTests + L"races.sqlite" : RaceKeeping.path;
     RaceKeeping.KeepRace(Race(1), nullptr);  // the store exists and works
+    ASSERT_TRUE(RaceKeeping.waiting.empty());
 
     RaceStore holder;
     sqlite3* lock = nullptr;
@@ -157,10 +165,15 @@ TEST_F(RaceKeeperTest, EveryFaultEndsWithEveryRaceStoredOnceAndToldOnce) {
         ASSERT_EQ(sqlite3_exec(RaceKeeping.store.Handle(),
                                "PRAGMA max_page_count = 1", nullptr, nullptr, nullptr), SQLITE_OK);
         break;
-      case Fault::NoFolder:
+      case Fault::NoFolder: {
+        // The folder gone, and a file in the way of making it again.
         RaceKeeping.store.Close();
-        RaceKeeping.path = here + L"gone\\races.sqlite";
+        ASSERT_TRUE(MoveFileW((here + L"data").c_str(), (here + L"data-away").c_str()));
+        HANDLE blocker = CreateFileW((here + L"data").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+        ASSERT_NE(blocker, INVALID_HANDLE_VALUE);
+        CloseHandle(blocker);
         break;
+      }
     }
     // Races that need pages the database does not have yet.
     StoredRace second = Race(2), third = Race(3, false);
@@ -171,8 +184,9 @@ TEST_F(RaceKeeperTest, EveryFaultEndsWithEveryRaceStoredOnceAndToldOnce) {
     EXPECT_EQ(RaceKeeping.notesShown, 1);
     const std::wstring told = BalloonNoteShown(RaceKeeping.note);
     EXPECT_NE(told.find(L"The race is kept"), std::wstring::npos) << Utf8(told);
-    PumpFor(200);  // the retries fail while the fault lasts, and tell nothing more
+    EXPECT_GE(PumpFor(300), 2) << "the retries ran";  // and failed while the fault lasts, telling nothing more
     EXPECT_EQ(RaceKeeping.notesShown, 1);
+    EXPECT_EQ(RaceKeeping.waiting.size(), 2u);
 
     switch (fault) {
       case Fault::Locked: sqlite3_exec(lock, "COMMIT", nullptr, nullptr, nullptr); break;
@@ -180,13 +194,14 @@ TEST_F(RaceKeeperTest, EveryFaultEndsWithEveryRaceStoredOnceAndToldOnce) {
         sqlite3_exec(RaceKeeping.store.Handle(), "PRAGMA max_page_count = 1000000", nullptr, nullptr, nullptr);
         break;
       case Fault::NoFolder:
-        RaceKeeping.path = here + L"races.sqlite";
+        ASSERT_TRUE(DeleteFileW((here + L"data").c_str()));
+        ASSERT_TRUE(MoveFileW((here + L"data-away").c_str(), (here + L"data").c_str()));
         break;
     }
     EXPECT_TRUE(WaitUntilNothingWaits());
     holder.Close();
     RaceStore reader;
-    ASSERT_EQ(OpenRaceStore(reader, Utf8(here + L"races.sqlite")).status, StoreStatus::kOk);
+    ASSERT_EQ(OpenRaceStore(reader, Utf8(storeFile)).status, StoreStatus::kOk);
     std::vector<StoredRace> races;
     LoadMapRaces(reader, "map-1", races);
     ASSERT_EQ(races.size(), 3u);
@@ -243,7 +258,7 @@ TEST_F(RaceKeeperTest, ManyWaitingRacesAreStoredAFewPerCallInOrder) {
     if (atExit) {
       RaceKeeping.FinishAtExit();
       EXPECT_EQ(ToldAtExit(), L"");
-      EXPECT_TRUE(RaceKeeping.waiting.empty());
+      EXPECT_EQ(StoredRaces().size(), size_t(2 * many + 1)) << "every waiting race stored before the end";
       break;
     }
     EXPECT_FALSE(RaceKeeping.StoreWaitingRaces());
@@ -260,6 +275,31 @@ TEST_F(RaceKeeperTest, ManyWaitingRacesAreStoredAFewPerCallInOrder) {
   for (size_t i = 0; i < races.size(); ++i) EXPECT_EQ(races[i].raceNumber, int(i + 1));
   EXPECT_EQ(LogBytes(), kBom + std::string("Race,Race Time\r\n") + lines);
   EXPECT_EQ(RaceKeeping.notesShown, 2) << "told once for each time the store was found busy";
+}
+
+// With a real budget a call stores as many waiting races as fit in it: 2 ms, on a clock of the
+// test's that moves on half a millisecond at each look, takes four races a call.
+TEST_F(RaceKeeperTest, AFlushStoresAsManyWaitingRacesAsItsBudgetAllows) {
+  RaceStore holder;
+  ASSERT_EQ(OpenRaceStore(holder, Utf8(StorePath())).status, StoreStatus::kOk);
+  ASSERT_EQ(sqlite3_exec(holder.Handle(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  for (int number = 1; number <= 10; ++number) RaceKeeping.KeepRace(Race(number), nullptr);
+  ASSERT_EQ(RaceKeeping.waiting.size(), 10u);
+  sqlite3_exec(holder.Handle(), "COMMIT", nullptr, nullptr, nullptr);
+  holder.Close();
+
+  static int64_t clockUs;
+  clockUs = 0;
+  RaceKeeping.flushClockUs = [] { return clockUs += 500; };
+  RaceKeeping.flushBudgetUs = 2000;
+  EXPECT_FALSE(RaceKeeping.StoreWaitingRaces());
+  EXPECT_EQ(RaceKeeping.waiting.size(), 6u);
+  EXPECT_FALSE(RaceKeeping.StoreWaitingRaces());
+  EXPECT_EQ(RaceKeeping.waiting.size(), 2u);
+  EXPECT_TRUE(RaceKeeping.StoreWaitingRaces());
+  const std::vector<StoredRace> races = StoredRaces();
+  ASSERT_EQ(races.size(), 10u);
+  for (size_t i = 0; i < races.size(); ++i) EXPECT_EQ(races[i].raceNumber, int(i + 1));
 }
 
 // A file that is not a database is moved aside under a new name with its bytes, never
