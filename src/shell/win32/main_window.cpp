@@ -9,11 +9,15 @@
 #include "monitor/monitor.h"
 #include "monitor/race_facts.h"
 #include "monitor/win32/local_clock.h"
+#include "monitor/win32/live_frames.h"
 #include "monitor/win32/measurement_system.h"
 #include "monitor/win32/pace_bar.h"
+#include "monitor/win32/pace_overlay.h"
 #include "monitor/win32/status_bar_sink.h"
 #include "resource.h"
 #include "shell/win32/commands.h"
+#include "shell/win32/overlay_hot_key.h"
+#include "shell/win32/pace_overlay_shell.h"
 #include "shell/win32/program_module.h"
 #include "shell/win32/race_keeper.h"
 #include "shell/win32/settings_store.h"
@@ -61,8 +65,8 @@ void BindStatusBar() {
 }
 
 void BindPaceBar() {
-  Outputs.Pace = PaceBarView.Window() ? &PaceBarView : nullptr;
-  // A new bar is given the pace as it stands.
+  Outputs.Pace = PaceBarView.Window() || PaceOverlayView.Window() ? &PaceViews : nullptr;
+  // A new bar or overlay is given the pace as it stands.
   ForgetShownPace();
   ShowPace();
 }
@@ -175,6 +179,7 @@ static LRESULT CreateControls(HWND window, const CREATESTRUCTW* create) {
   // The pace bar, like a gauge, is no condition of the window: without it the pace is not shown.
   if (HWND paceBar = PaceBarView.Create(window, instance, IDC_PACE_BAR, WindowDpi, Settings.PaceBar != 0))
     SendMessageW(paceBar, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  OpenPaceOverlay(window, instance, WindowDpi);  // no condition of the window either
   BindPaceBar();
   return 0;
 }
@@ -246,6 +251,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     }
     case WM_DESTROY:
       CloseRaceChart();  // its placement stored, and done with the race store before it closes
+      ClosePaceOverlay(window, MainWindowCreated);
       if (MainWindowCreated) SaveSettings(window);
       // A race under way ends with the program; nothing that waits is left untried.
       KeepRaceUnderWayAtExit();
@@ -301,9 +307,16 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         case CommandFollowUp::ApplyPaceBar:
           ApplyPaceBar();
           break;
+        case CommandFollowUp::ApplyPaceOverlay:
+          ApplyPaceOverlay();
+          break;
         case CommandFollowUp::None:
           break;
       }
+      return 0;
+    case WM_HOTKEY:
+      // The overlay's keys, pressed while any program has the focus.
+      if (const unsigned command = OverlayHotKeyCommand(wParam)) SendMessageW(window, WM_COMMAND, command, 0);
       return 0;
     case WM_INITMENUPOPUP:
       PrepareMenuPopup(RaceTable, reinterpret_cast<HMENU>(wParam), LOWORD(lParam), HIWORD(lParam) != 0);
