@@ -70,8 +70,6 @@ class PaceOverlayE2E : public ::testing::Test {
 TEST_F(PaceOverlayE2E, ALockedOverlayLetsEveryClickThroughToTheGameWhichKeepsTheForeground) {
   ASSERT_TRUE(WriteSetting(L"PaceOverlay", 1));
   ASSERT_TRUE(WriteSetting(L"OverlayElements", 0x1F));
-  HWND game = OpenGameWindow();
-  ASSERT_NE(game, nullptr);
   Process lapscope;
   ASSERT_TRUE(StartLapscope(lapscope));
   HWND main = WaitForMainWindow(lapscope.id());
@@ -82,10 +80,13 @@ TEST_F(PaceOverlayE2E, ALockedOverlayLetsEveryClickThroughToTheGameWhichKeepsThe
   EXPECT_EQ(DWORD(GetWindowLongPtrW(overlay, GWL_EXSTYLE)) & wanted, wanted);
   EXPECT_FALSE(GetWindowLongPtrW(overlay, GWL_STYLE) & (WS_CAPTION | WS_THICKFRAME));
 
-  // The player drives the races while the game has the foreground.
+  // The game comes after Lapscope, in front of it, as a game started from the desktop does;
+  // the player drives the races while it has the foreground.
+  HWND game = OpenGameWindow();
+  ASSERT_NE(game, nullptr);
+  SetForegroundWindow(game);
   Process player;
   ASSERT_TRUE(StartPlayer(player, L"--once \"" + ScenarioDir() + L"best-times.scn\""));
-  SetForegroundWindow(game);
   Pump(1500);
   ASSERT_EQ(GetForegroundWindow(), game);
   RECT r{};
