@@ -96,7 +96,10 @@ TEST_F(PaceOverlayE2E, ALockedOverlayLetsEveryClickThroughToTheGameWhichKeepsThe
     ClickAt((r.left + r.right) / 2 + 20 * i, (r.top + r.bottom) / 2);
     Pump(300);
   }
-  EXPECT_EQ(GameClicks, 3) << "every click on the locked overlay reaches the game beneath it";
+  wchar_t beneath[64] = L"";
+  GetClassNameW(WindowFromPoint(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}), beneath, 64);
+  EXPECT_EQ(GameClicks, 3) << "every click on the locked overlay reaches the game beneath it; at its centre: "
+                           << Utf8(beneath);
   EXPECT_EQ(GetForegroundWindow(), game);
   EXPECT_TRUE(IsWindowVisible(overlay));
 
