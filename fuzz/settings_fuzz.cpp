@@ -1,6 +1,7 @@
 // Stored settings as the registry may hand them over: for each value name (the 32-bit values
 // and the window placement) present or absent, of any type and any size, with any
-// bytes, against any virtual screen.
+// bytes, against any virtual screen. The placement's bytes are also read as the pace overlay's,
+// and brought onto the virtual screen and a screen beside it.
 //
 // Input: the virtual screen (origin and size, four 32-bit numbers), the start-up show
 // command, then per value in the order they are read: a byte whose bit 0 says the value is
@@ -10,6 +11,7 @@
 #include <cstring>
 
 #include "fuzz_input.h"
+#include "shell/overlay_layout.h"
 #include "shell/settings.h"
 
 namespace {
@@ -38,6 +40,12 @@ uint32_t Field(const SettingsValues& s, StoredValue which) {
     case kStoredCompareWith: return s.CompareWith;
     case kStoredPaceBar: return s.PaceBar;
     case kStoredKeepRaceTraces: return s.KeepRaceTraces;
+    case kStoredPaceOverlay: return s.PaceOverlay;
+    case kStoredOverlayLocked: return s.OverlayLocked;
+    case kStoredOverlayElements: return s.OverlayElements;
+    case kStoredOverlayOpacity: return s.OverlayOpacity;
+    case kStoredOverlayHotKey: return s.OverlayHotKey;
+    case kStoredOverlayLockHotKey: return s.OverlayLockHotKey;
     default: return 0;
   }
 }
@@ -68,6 +76,11 @@ void CheckValues(const StoredBytes (&values)[kStoredValueCount]) {
   FUZZ_CHECK(loaded.SuspendPeriod >= 1 && loaded.SuspendPeriod <= 100);
   FUZZ_CHECK(loaded.RumbleIntensityThreshold <= 100);
   FUZZ_CHECK(loaded.FullspeedThreshold <= 100);
+  FUZZ_CHECK(loaded.PaceOverlay == 0 || loaded.PaceOverlay == 1);
+  FUZZ_CHECK(loaded.OverlayLocked == 0 || loaded.OverlayLocked == 1);
+  FUZZ_CHECK((loaded.OverlayElements & ~uint32_t(kOverlayAllElements)) == 0);
+  FUZZ_CHECK(loaded.OverlayOpacity >= kMinOverlayOpacity && loaded.OverlayOpacity <= 100);
+  FUZZ_CHECK(IsHotKeyValue(loaded.OverlayHotKey) && IsHotKeyValue(loaded.OverlayLockHotKey));
 
   for (int i = 0; i < kStoredValueCount; ++i) {
     const StoredValue which = StoredValue(i);
@@ -78,10 +91,20 @@ void CheckValues(const StoredBytes (&values)[kStoredValueCount]) {
     if (value.present && value.bytes.size() == 4) {
       const uint32_t v = LittleEndian(reinterpret_cast<const uint8_t*>(value.bytes.data()));
       const bool flag = which == kStoredAutoDelete || which == kStoredHighlightBestTimes || which == kStoredKeepRaceLog ||
-                        which == kStoredPaceBar || which == kStoredKeepRaceTraces;
+                        which == kStoredPaceBar || which == kStoredKeepRaceTraces || which == kStoredPaceOverlay ||
+                        which == kStoredOverlayLocked;
       const bool choice = which == kStoredCompareWith;
-      const bool inRange = which == kStoredColumns || flag ||
-                           (choice ? v <= 1 : which == kStoredSuspendPeriod ? v >= 1 && v <= 100 : v <= 100);
+      bool inRange = which == kStoredColumns || flag ||
+                     (choice ? v <= 1 : which == kStoredSuspendPeriod ? v >= 1 && v <= 100 : v <= 100);
+      if (which == kStoredOverlayElements) inRange = v <= kOverlayAllElements;
+      if (which == kStoredOverlayOpacity) inRange = v >= kMinOverlayOpacity && v <= 100;
+      if (which == kStoredOverlayHotKey || which == kStoredOverlayLockHotKey) inRange = IsHotKeyValue(v);
+      // Elements a later version may add are left out; the ones known are taken.
+      if (which == kStoredOverlayElements) FUZZ_CHECK(Field(loaded, which) == (v & kOverlayAllElements));
+      // Out of its range a value keeps its default.
+      if (!inRange && (which == kStoredOverlayOpacity || which == kStoredOverlayHotKey ||
+                       which == kStoredOverlayLockHotKey))
+        FUZZ_CHECK(Field(loaded, which) == Field(defaults, which));
       if (inRange && !flag) FUZZ_CHECK(Field(loaded, which) == v);
       if (flag) FUZZ_CHECK(Field(loaded, which) == (v != 0 ? 1u : 0u));
       if (choice && !inRange) FUZZ_CHECK(Field(loaded, which) == Field(defaults, which));
@@ -132,6 +155,29 @@ void CheckPlacement(const StoredBytes& value, uint32_t showCmd, const ScreenRect
   FUZZ_CHECK(std::memcmp(encoded + 12, bytes + 12, kPlacementSize - 12) == 0);
 }
 
+// The overlay's placement: taken whole whatever it lies on, then onto a screen when it lies
+// off every one, at most as large as that screen.
+void CheckOverlayPlacement(const StoredBytes& value, const ScreenRect& screen) {
+  const uint8_t* bytes = value.present ? reinterpret_cast<const uint8_t*>(value.bytes.data()) : nullptr;
+  ScreenRect rect{7, 7, 7, 7};
+  if (!StoredPlacementRect(bytes, value.bytes.size(), rect)) {
+    FUZZ_CHECK(rect.left == 7 && rect.right == 7);
+    return;
+  }
+  FUZZ_CHECK(value.present && value.bytes.size() == kPlacementSize);
+  FUZZ_CHECK(rect.right > rect.left && rect.bottom > rect.top);
+  const ScreenRect beside = VirtualScreenRect(screen.right, screen.top, 1280, 1024);
+  const ScreenRect screens[] = {screen, beside};
+  const ScreenRect placed = BringOntoNearestScreen(rect, screens, 2);
+  const bool anyScreen = RectsOverlap(screen, screen) || RectsOverlap(beside, beside);
+  if (RectsOverlap(rect, screen) || RectsOverlap(rect, beside) || !anyScreen) {
+    FUZZ_CHECK(std::memcmp(&placed, &rect, sizeof rect) == 0);
+    return;
+  }
+  FUZZ_CHECK(RectsOverlap(placed, screen) || RectsOverlap(placed, beside));
+  FUZZ_CHECK(placed.right > placed.left && placed.bottom > placed.top);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -150,5 +196,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   CheckValues(values);
   CheckPlacement(placement, showCmd, screen);
+  CheckOverlayPlacement(placement, screen);
   return 0;
 }

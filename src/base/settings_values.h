@@ -26,6 +26,21 @@ enum ColumnBit : uint32_t {
 // What the ahead and behind marks and the pace measure against (View > Compare With).
 enum CompareWithValue : uint32_t { kCompareSessionBest = 0, kComparePersonalBest = 1 };
 
+// What the pace overlay shows beside the live gap and its bar, one bit each.
+enum OverlayElementBit : uint32_t {
+  kOverlayCheckpointGap = 0x01,  // the gap at the last checkpoint, with its number
+  kOverlayReference = 0x02,      // "PB" or "Best" and the reference's race time
+  kOverlayPossible = 0x04,       // the best possible time
+  kOverlayRaceTime = 0x08,
+  kOverlaySpeed = 0x10,
+  kOverlayAllElements = 0x1F,
+};
+
+// A system-wide key: the virtual-key code in the low byte, the modifiers above it as the
+// system's hot key takes them (1 Alt, 2 Ctrl, 4 Shift, 8 Windows); 0 for none.
+constexpr uint32_t kHotKeyAlt = 1, kHotKeyControl = 2, kHotKeyShift = 4, kHotKeyWindows = 8;
+constexpr uint32_t HotKeyValue(uint32_t modifiers, uint32_t virtualKey) { return modifiers << 8 | virtualKey; }
+
 struct SettingsValues {
   uint32_t AutoDelete = 1;
   uint32_t Columns = 0x7DE0;
@@ -37,6 +52,15 @@ struct SettingsValues {
   uint32_t CompareWith = kComparePersonalBest;
   uint32_t PaceBar = 1;  // the pace bar between the race table and the status bar
   uint32_t KeepRaceTraces = 1;  // each race's trace recorded and stored with it
+  uint32_t PaceOverlay = 0;     // the pace overlay over the game
+  uint32_t OverlayLocked = 1;   // clicks go through the overlay; unlocked it is moved and sized
+  uint32_t OverlayElements = kOverlayCheckpointGap | kOverlayReference;
+  uint32_t OverlayOpacity = 80;  // percent
+  // Ctrl+Shift+O shows and hides the overlay, Ctrl+Shift+L locks and unlocks it: racing games
+  // drive with letters, arrows, function keys and single modifiers, none with Ctrl and Shift
+  // held together.
+  uint32_t OverlayHotKey = HotKeyValue(kHotKeyControl | kHotKeyShift, 'O');
+  uint32_t OverlayLockHotKey = HotKeyValue(kHotKeyControl | kHotKeyShift, 'L');
 };
 extern SettingsValues Settings;
 

@@ -54,6 +54,14 @@ void FormatTimeDelta(char16_t* text, int32_t milliseconds) {
   }
 }
 
+void FormatCheckpointGap(char16_t* text, const PaceReading& reading) {
+  text[0] = 0;
+  if (!reading.hasGap) return;
+  char16_t delta[kTextUnits];
+  FormatTimeDelta(delta, reading.gap);
+  FormatText(text, kTextUnits, u"CP %d %s", reading.gapCheckpoint, delta);
+}
+
 void FormatPace(char16_t* text, const PaceReading& reading) {
   text[0] = 0;
   auto append = [&](const char16_t* label, const char16_t* time) {
@@ -67,10 +75,8 @@ void FormatPace(char16_t* text, const PaceReading& reading) {
     append(label, time);
   };
   if (reading.hasGap) {
-    char16_t checkpoint[kTextUnits];
-    FormatText(checkpoint, kTextUnits, u"CP %d", reading.gapCheckpoint);
-    FormatTimeDelta(time, reading.gap);
-    append(checkpoint, time);
+    FormatCheckpointGap(time, reading);
+    FormatText(text, kTextUnits, u"%s", time);
   }
   if (reading.hasReference) appendTime(reading.referenceIsPersonalBest ? u"PB" : u"Best", reading.referenceTime);
   if (reading.hasOptimal) appendTime(u"Optimal", reading.optimal);

@@ -46,6 +46,10 @@ PaceReading ReadPace(const BestTimesState& times);
 // "0.000" for none.
 void FormatTimeDelta(char16_t* text, int32_t milliseconds);
 
+// The gap at the last checkpoint with its number, "CP 3 -0.213", into 256 units; empty when
+// there is none.
+void FormatCheckpointGap(char16_t* text, const PaceReading& reading);
+
 // The reading as text into 256 units; each piece only when it is known, and empty when none
 // is. Against the session's best race: "CP 3 -0.213  Best 0:45.120  Optimal 0:44.900";
 // against the personal best: "CP 3 -0.213  PB 0:45.120". Either is followed, when something

@@ -27,6 +27,27 @@ const struct {
     {IDM_VIEW_CHECKPOINT_SPEEDS, kColumnCheckpointSpeeds},
 };
 
+const struct {
+  unsigned command;
+  uint32_t bit;
+} kOverlayElementCommands[] = {
+    {IDM_OVERLAY_CHECKPOINT_GAP, kOverlayCheckpointGap},
+    {IDM_OVERLAY_REFERENCE, kOverlayReference},
+    {IDM_OVERLAY_POSSIBLE, kOverlayPossible},
+    {IDM_OVERLAY_RACE_TIME, kOverlayRaceTime},
+    {IDM_OVERLAY_SPEED, kOverlaySpeed},
+};
+
+const struct {
+  unsigned command;
+  uint32_t percent;
+} kOverlayOpacityCommands[] = {
+    {IDM_OVERLAY_OPACITY_100, 100},
+    {IDM_OVERLAY_OPACITY_80, 80},
+    {IDM_OVERLAY_OPACITY_60, 60},
+    {IDM_OVERLAY_OPACITY_40, 40},
+};
+
 struct RuleList {
   MenuRule (&rules)[kMaxMenuRules];
   int count;
@@ -59,10 +80,16 @@ int MenuPopupRules(int position, bool isWindowMenu, const TableCounts& counts,
       for (const auto& c : kColumnCommands) list.Check(c.command, (settings.Columns & c.bit) != 0);
       list.Enable(IDM_AUTOFIT, counts.columns > 0);
       list.Check(IDM_PACE_BAR, settings.PaceBar != 0);
+      list.Check(IDM_PACE_OVERLAY, settings.PaceOverlay != 0);
+      list.Check(IDM_OVERLAY_LOCK, settings.OverlayLocked != 0);
       list.Check(IDM_HIGHLIGHT_BEST_TIMES, settings.HighlightBestTimes != 0);
       // The Compare With submenu: its items are found by command from the View menu.
       list.Choose(IDM_COMPARE_SESSION_BEST, settings.CompareWith == kCompareSessionBest);
       list.Choose(IDM_COMPARE_PERSONAL_BEST, settings.CompareWith != kCompareSessionBest);
+      break;
+    case kMenuOverlay:
+      for (const auto& e : kOverlayElementCommands) list.Check(e.command, (settings.OverlayElements & e.bit) != 0);
+      for (const auto& o : kOverlayOpacityCommands) list.Choose(o.command, settings.OverlayOpacity == o.percent);
       break;
     default:
       break;
@@ -73,6 +100,20 @@ int MenuPopupRules(int position, bool isWindowMenu, const TableCounts& counts,
 uint32_t ColumnBitForCommand(unsigned command) {
   for (const auto& c : kColumnCommands) {
     if (c.command == command) return c.bit;
+  }
+  return 0;
+}
+
+uint32_t OverlayElementForCommand(unsigned command) {
+  for (const auto& e : kOverlayElementCommands) {
+    if (e.command == command) return e.bit;
+  }
+  return 0;
+}
+
+uint32_t OverlayOpacityForCommand(unsigned command) {
+  for (const auto& o : kOverlayOpacityCommands) {
+    if (o.command == command) return o.percent;
   }
   return 0;
 }

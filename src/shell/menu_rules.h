@@ -5,8 +5,8 @@
 
 #include "shell/settings.h"
 
-// Submenu positions in the menu bar.
-enum MenuPosition { kMenuFile = 0, kMenuEdit = 1, kMenuView = 2, kMenuHelp = 3 };
+// Submenu positions in the menu bar, and the pace overlay's own menu.
+enum MenuPosition { kMenuFile = 0, kMenuEdit = 1, kMenuView = 2, kMenuHelp = 3, kMenuOverlay = 4 };
 
 struct TableCounts {
   int rows = 0;
@@ -20,7 +20,7 @@ struct MenuRule {
   unsigned command;
   MenuAction action;
 };
-constexpr int kMaxMenuRules = 24;
+constexpr int kMaxMenuRules = 32;
 
 // Fills the rules for the submenu at `position`; returns how many. The system menu gets none.
 int MenuPopupRules(int position, bool isWindowMenu, const TableCounts& counts,
@@ -28,6 +28,10 @@ int MenuPopupRules(int position, bool isWindowMenu, const TableCounts& counts,
 
 // The column-mask bit of a View command, or 0 for any other command.
 uint32_t ColumnBitForCommand(unsigned command);
+// The overlay's element bit of a command of its menu, or 0 for any other command.
+uint32_t OverlayElementForCommand(unsigned command);
+// The opacity, in percent, an item of the overlay's Opacity menu sets; 0 for any other command.
+uint32_t OverlayOpacityForCommand(unsigned command);
 
 // Whether a command's menu item would be enabled now. Commands without a rule always are.
 // Keys and menus alike run a command only while this holds.

@@ -5,7 +5,8 @@
 const char16_t* const StoredValueNames[kStoredValueCount] = {
     u"Columns", u"AutoDelete", u"SuspendPeriod", u"RumbleIntensityThreshold", u"FullspeedThreshold",
     u"HighlightBestTimes", u"KeepRaceLog", u"CompareWith", u"PaceBar",
-    u"KeepRaceTraces"};
+    u"KeepRaceTraces", u"PaceOverlay", u"OverlayLocked", u"OverlayElements", u"OverlayOpacity",
+    u"OverlayHotKey", u"OverlayLockHotKey"};
 
 static uint32_t ReadLE32(const uint8_t* p) {
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
@@ -30,6 +31,12 @@ static uint32_t* FieldOf(SettingsValues& settings, StoredValue which) {
     case kStoredCompareWith: return &settings.CompareWith;
     case kStoredPaceBar: return &settings.PaceBar;
     case kStoredKeepRaceTraces: return &settings.KeepRaceTraces;
+    case kStoredPaceOverlay: return &settings.PaceOverlay;
+    case kStoredOverlayLocked: return &settings.OverlayLocked;
+    case kStoredOverlayElements: return &settings.OverlayElements;
+    case kStoredOverlayOpacity: return &settings.OverlayOpacity;
+    case kStoredOverlayHotKey: return &settings.OverlayHotKey;
+    case kStoredOverlayLockHotKey: return &settings.OverlayLockHotKey;
     default: return nullptr;
   }
 }
@@ -49,6 +56,13 @@ void AcceptStoredValue(SettingsValues& settings, StoredValue which, const uint8_
     case kStoredKeepRaceLog: *field = v != 0 ? 1 : 0; break;
     case kStoredPaceBar: *field = v != 0 ? 1 : 0; break;
     case kStoredKeepRaceTraces: *field = v != 0 ? 1 : 0; break;
+    case kStoredPaceOverlay: *field = v != 0 ? 1 : 0; break;
+    case kStoredOverlayLocked: *field = v != 0 ? 1 : 0; break;
+    // Elements a later version may add are left out.
+    case kStoredOverlayElements: *field = v & kOverlayAllElements; break;
+    case kStoredOverlayOpacity: if (v >= kMinOverlayOpacity && v <= 100) *field = v; break;
+    case kStoredOverlayHotKey:
+    case kStoredOverlayLockHotKey: if (IsHotKeyValue(v)) *field = v; break;
     case kStoredCompareWith: *field = v == kCompareSessionBest ? kCompareSessionBest : kComparePersonalBest; break;
     case kStoredSuspendPeriod: if (v >= 1 && v <= 100) *field = v; break;
     case kStoredRumbleThreshold:
@@ -111,4 +125,19 @@ bool AcceptStoredPlacement(const uint8_t* bytes, size_t size, uint32_t showCmd,
   if (!RectsOverlap(ScreenRect{r.left, r.top, r.right, r.bottom}, virtualScreen)) return false;
   out = r;
   return true;
+}
+
+bool StoredPlacementRect(const uint8_t* bytes, size_t size, ScreenRect& rect) {
+  if (!bytes || size != kPlacementSize) return false;
+  const PlacementRecord r = DecodePlacement(bytes);
+  const ScreenRect stored{r.left, r.top, r.right, r.bottom};
+  if (IsEmptyRect(stored)) return false;
+  rect = stored;
+  return true;
+}
+
+bool IsHotKeyValue(uint32_t value) {
+  if (value == 0) return true;
+  const uint32_t key = value & 0xFF;
+  return key >= 1 && key <= 254 && value >> 8 <= 15;
 }

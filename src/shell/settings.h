@@ -9,7 +9,11 @@
 // The 32-bit values that LoadSettings reads, in the order it reads them.
 enum StoredValue { kStoredColumns, kStoredAutoDelete, kStoredSuspendPeriod, kStoredRumbleThreshold,
                    kStoredFullspeedThreshold, kStoredHighlightBestTimes, kStoredKeepRaceLog, kStoredCompareWith, kStoredPaceBar,
-                   kStoredKeepRaceTraces, kStoredValueCount };
+                   kStoredKeepRaceTraces, kStoredPaceOverlay, kStoredOverlayLocked, kStoredOverlayElements,
+                   kStoredOverlayOpacity, kStoredOverlayHotKey, kStoredOverlayLockHotKey, kStoredValueCount };
+
+// The overlay's opacity, in percent: lower would leave it hard to find.
+constexpr uint32_t kMinOverlayOpacity = 20;
 // Their value names in the store.
 extern const char16_t* const StoredValueNames[kStoredValueCount];
 
@@ -48,3 +52,11 @@ ScreenRect VirtualScreenRect(int32_t x, int32_t y, int32_t width, int32_t height
 // overlaps the virtual screen. Then `out` holds it with length 44 and the start-up show command.
 bool AcceptStoredPlacement(const uint8_t* bytes, size_t size, uint32_t showCmd,
                            const ScreenRect& virtualScreen, PlacementRecord& out);
+
+// The normal rectangle of a stored placement record: true when `bytes` are exactly 44 and the
+// rectangle is not empty.
+bool StoredPlacementRect(const uint8_t* bytes, size_t size, ScreenRect& rect);
+
+// A hot key value as stored: 0 (none), or a virtual-key code 1 to 254 with modifier bits
+// 0 to 15.
+bool IsHotKeyValue(uint32_t value);

@@ -71,7 +71,7 @@ TEST(MenuRules, EditFollowsRowsSelectionAndColumns) {
 TEST(MenuRules, ViewChecksEveryColumnBitAndEnablesAutofitWithColumns) {
   SettingsValues s;  // default mask 0x7DE0
   auto r = Rules(kMenuView, {0, 0, 0}, s);
-  EXPECT_EQ(r.size(), 21u);
+  EXPECT_EQ(r.size(), 23u);
   EXPECT_EQ(r[IDM_VIEW_DATE], MenuAction::Uncheck);
   EXPECT_EQ(r[IDM_VIEW_SECTOR_TIMES], MenuAction::Check);
   EXPECT_EQ(r[IDM_VIEW_RESPAWNS], MenuAction::Uncheck);
@@ -80,6 +80,8 @@ TEST(MenuRules, ViewChecksEveryColumnBitAndEnablesAutofitWithColumns) {
   EXPECT_EQ(r[IDM_AUTOFIT], MenuAction::Disable);
   EXPECT_EQ(r[IDM_HIGHLIGHT_BEST_TIMES], MenuAction::Check);
   EXPECT_EQ(r[IDM_PACE_BAR], MenuAction::Check);
+  EXPECT_EQ(r[IDM_PACE_OVERLAY], MenuAction::Uncheck);
+  EXPECT_EQ(r[IDM_OVERLAY_LOCK], MenuAction::Check);
   EXPECT_EQ(r[IDM_COMPARE_SESSION_BEST], MenuAction::Uncheck);
   EXPECT_EQ(r[IDM_COMPARE_PERSONAL_BEST], MenuAction::RadioCheck);
   s.HighlightBestTimes = 0;
@@ -128,4 +130,36 @@ TEST(MenuRules, KeysRunOnlyEnabledCommands) {
   EXPECT_TRUE(IsCommandEnabled(IDM_ABOUT, empty));  // F1 always works
   EXPECT_TRUE(IsCommandEnabled(IDM_EXIT, empty));
   EXPECT_TRUE(IsCommandEnabled(IDM_VIEW_DATE, empty));
+}
+
+// The overlay's own menu: a check mark for each element it shows, a bullet at its opacity.
+TEST(MenuRules, OverlayMenuChecksItsElementsAndOpacity) {
+  SettingsValues s;
+  s.PaceOverlay = 1;
+  s.OverlayLocked = 0;
+  EXPECT_EQ(Rules(kMenuView, {0, 0, 0}, s)[IDM_PACE_OVERLAY], MenuAction::Check);
+  EXPECT_EQ(Rules(kMenuView, {0, 0, 0}, s)[IDM_OVERLAY_LOCK], MenuAction::Uncheck);
+  s.OverlayElements = kOverlayPossible | kOverlaySpeed;
+  s.OverlayOpacity = 60;
+  auto r = Rules(kMenuOverlay, {0, 0, 0}, s);
+  EXPECT_EQ(r.size(), 9u);
+  EXPECT_EQ(r[IDM_OVERLAY_CHECKPOINT_GAP], MenuAction::Uncheck);
+  EXPECT_EQ(r[IDM_OVERLAY_REFERENCE], MenuAction::Uncheck);
+  EXPECT_EQ(r[IDM_OVERLAY_POSSIBLE], MenuAction::Check);
+  EXPECT_EQ(r[IDM_OVERLAY_RACE_TIME], MenuAction::Uncheck);
+  EXPECT_EQ(r[IDM_OVERLAY_SPEED], MenuAction::Check);
+  EXPECT_EQ(r[IDM_OVERLAY_OPACITY_60], MenuAction::RadioCheck);
+  EXPECT_EQ(r[IDM_OVERLAY_OPACITY_100], MenuAction::Uncheck);
+  s.OverlayOpacity = 55;  // stored by hand: no item has the bullet
+  for (const auto& rule : Rules(kMenuOverlay, {0, 0, 0}, s)) EXPECT_NE(rule.second, MenuAction::RadioCheck);
+  // Each item's command maps to its element or opacity and to nothing else.
+  for (const auto& rule : r) {
+    const bool element = OverlayElementForCommand(rule.first) != 0, opacity = OverlayOpacityForCommand(rule.first) != 0;
+    EXPECT_NE(element, opacity) << rule.first;
+  }
+  EXPECT_EQ(OverlayElementForCommand(IDM_OVERLAY_RACE_TIME), uint32_t(kOverlayRaceTime));
+  EXPECT_EQ(OverlayOpacityForCommand(IDM_OVERLAY_OPACITY_40), 40u);
+  EXPECT_EQ(OverlayElementForCommand(IDM_VIEW_DATE), 0u);
+  EXPECT_EQ(OverlayOpacityForCommand(IDM_PACE_OVERLAY), 0u);
+  EXPECT_EQ(ColumnBitForCommand(IDM_OVERLAY_SPEED), 0u);
 }

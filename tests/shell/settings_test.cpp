@@ -27,6 +27,12 @@ uint32_t FieldValue(const SettingsValues& s, StoredValue which) {
     case kStoredCompareWith: return s.CompareWith;
     case kStoredPaceBar: return s.PaceBar;
     case kStoredKeepRaceTraces: return s.KeepRaceTraces;
+    case kStoredPaceOverlay: return s.PaceOverlay;
+    case kStoredOverlayLocked: return s.OverlayLocked;
+    case kStoredOverlayElements: return s.OverlayElements;
+    case kStoredOverlayOpacity: return s.OverlayOpacity;
+    case kStoredOverlayHotKey: return s.OverlayHotKey;
+    case kStoredOverlayLockHotKey: return s.OverlayLockHotKey;
     default: return s.FullspeedThreshold;
   }
 }
@@ -48,6 +54,12 @@ TEST(Settings, DefaultsBeforeAnythingIsRead) {
   EXPECT_EQ(s.CompareWith, uint32_t(kComparePersonalBest));
   EXPECT_EQ(s.PaceBar, 1u);
   EXPECT_EQ(s.KeepRaceTraces, 1u);
+  EXPECT_EQ(s.PaceOverlay, 0u);
+  EXPECT_EQ(s.OverlayLocked, 1u);
+  EXPECT_EQ(s.OverlayElements, uint32_t(kOverlayCheckpointGap | kOverlayReference));
+  EXPECT_EQ(s.OverlayOpacity, 80u);
+  EXPECT_EQ(s.OverlayHotKey, 0x64Fu);      // Ctrl+Shift+O
+  EXPECT_EQ(s.OverlayLockHotKey, 0x64Cu);  // Ctrl+Shift+L
 }
 
 TEST(Settings, StoredValueAcceptance) {
@@ -102,6 +114,31 @@ TEST(Settings, StoredValueAcceptance) {
       {"traces -1", kStoredKeepRaceTraces, true, LE(0xFFFFFFFFu), 1},
       {"traces 1 zero byte over 1", kStoredKeepRaceTraces, true, {0x00}, 0},
       {"traces 5 bytes fail to read", kStoredKeepRaceTraces, true, {0, 0, 0, 0, 0}, 1},
+      {"overlay absent", kStoredPaceOverlay, false, {}, 0},
+      {"overlay 7", kStoredPaceOverlay, true, LE(7), 1},
+      {"overlay high byte only", kStoredPaceOverlay, true, LE(0x01000000u), 1},
+      {"overlay 5 bytes fail to read", kStoredPaceOverlay, true, {1, 0, 0, 0, 0}, 0},
+      {"locked absent", kStoredOverlayLocked, false, {}, 1},
+      {"locked 0", kStoredOverlayLocked, true, LE(0), 0},
+      {"locked -1", kStoredOverlayLocked, true, LE(0xFFFFFFFFu), 1},
+      {"elements all", kStoredOverlayElements, true, LE(0x1F), 0x1F},
+      {"elements none", kStoredOverlayElements, true, LE(0), 0},
+      {"elements unknown bits left out", kStoredOverlayElements, true, LE(0xFFFFFF24u), 0x04},
+      {"elements 1 byte keeps upper bytes", kStoredOverlayElements, true, {0x18}, 0x18},
+      {"opacity 20", kStoredOverlayOpacity, true, LE(20), 20},
+      {"opacity 100", kStoredOverlayOpacity, true, LE(100), 100},
+      {"opacity 19", kStoredOverlayOpacity, true, LE(19), 80},
+      {"opacity 101", kStoredOverlayOpacity, true, LE(101), 80},
+      {"opacity -1", kStoredOverlayOpacity, true, LE(0xFFFFFFFFu), 80},
+      {"hot key none", kStoredOverlayHotKey, true, LE(0), 0},
+      {"hot key Alt+F9", kStoredOverlayHotKey, true, LE(0x178), 0x178},
+      {"hot key every modifier", kStoredOverlayHotKey, true, LE(0xF4F), 0xF4F},
+      {"hot key modifier 16", kStoredOverlayHotKey, true, LE(0x104F), 0x64F},
+      {"hot key without a key", kStoredOverlayHotKey, true, LE(0x600), 0x64F},
+      {"hot key 255", kStoredOverlayHotKey, true, LE(0x6FF), 0x64F},
+      {"hot key -1", kStoredOverlayHotKey, true, LE(0xFFFFFFFFu), 0x64F},
+      {"lock key 1 byte keeps the modifiers", kStoredOverlayLockHotKey, true, {0x4B}, 0x64B},
+      {"lock key 5 bytes fail to read", kStoredOverlayLockHotKey, true, {0x4B, 0, 0, 0, 0}, 0x64C},
       {"columns all", kStoredColumns, true, LE(0xFFFFFFFFu), 0xFFFFFFFFu},
       {"columns 0", kStoredColumns, true, LE(0), 0},
       {"columns 2 bytes", kStoredColumns, true, {0x21, 0x00}, 0x0021},
@@ -140,7 +177,8 @@ TEST(Settings, ValueNamesInReadingOrder) {
   const char16_t* expected[] = {u"Columns", u"AutoDelete", u"SuspendPeriod",
                                 u"RumbleIntensityThreshold", u"FullspeedThreshold", u"HighlightBestTimes",
                                 u"KeepRaceLog", u"CompareWith", u"PaceBar",
-                                u"KeepRaceTraces"};
+                                u"KeepRaceTraces", u"PaceOverlay", u"OverlayLocked", u"OverlayElements",
+                                u"OverlayOpacity", u"OverlayHotKey", u"OverlayLockHotKey"};
   ASSERT_EQ(sizeof expected / sizeof expected[0], size_t(kStoredValueCount));
   for (int i = 0; i < kStoredValueCount; ++i)
     EXPECT_EQ(std::u16string(StoredValueNames[i]), std::u16string(expected[i]));
@@ -244,6 +282,25 @@ TEST(Settings, StoredPlacementOverlappingAnyPartOfTheVirtualScreen) {
   const ScreenRect twoMonitors = VirtualScreenRect(-1280, 0, 2880, 1000);
   EXPECT_TRUE(Accept(Placement(-1000, 100, -200, 700), kPlacementSize, out, twoMonitors));
   EXPECT_FALSE(Accept(Placement(-1000, 100, -200, 700), kPlacementSize, out, kScreen));
+}
+
+// The overlay's placement is taken by its rectangle alone, wherever that lies.
+TEST(Settings, StoredPlacementRectOfExactly44BytesWithASize) {
+  uint8_t bytes[kPlacementSize + 4] = {};
+  uint8_t record[kPlacementSize];
+  EncodePlacement(Placement(-5000, 70, -4700, 190), record);
+  std::memcpy(bytes, record, kPlacementSize);
+  ScreenRect rect{1, 2, 3, 4};
+  ASSERT_TRUE(StoredPlacementRect(bytes, kPlacementSize, rect));
+  EXPECT_EQ(rect.left, -5000);
+  EXPECT_EQ(rect.top, 70);
+  EXPECT_EQ(rect.right, -4700);
+  EXPECT_EQ(rect.bottom, 190);
+  for (size_t size : {size_t(0), size_t(43), kPlacementSize + 4}) EXPECT_FALSE(StoredPlacementRect(bytes, size, rect));
+  EXPECT_FALSE(StoredPlacementRect(nullptr, kPlacementSize, rect));
+  EncodePlacement(Placement(100, 50, 100, 650), record);  // no width
+  EXPECT_FALSE(StoredPlacementRect(record, kPlacementSize, rect));
+  EXPECT_EQ(rect.left, -5000) << "untouched";
 }
 
 TEST(Settings, RectOverlapNeedsPositiveArea) {

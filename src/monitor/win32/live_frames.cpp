@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "monitor/win32/pace_bar.h"
+#include "monitor/win32/pace_overlay.h"
 #include "monitor/win32/status_bar_sink.h"
 
 namespace {
@@ -17,5 +18,18 @@ void DrawDueFrames() {
   // The status bar first: the pace bar's live gap follows the same update.
   const bool statusDrawn = StatusBarView.DrawChanges();
   const bool paceDrawn = PaceBarView.DrawChanges(now);
-  if (statusDrawn || paceDrawn) LastFrameTime = now;
+  const bool overlayDrawn = PaceOverlayView.DrawChanges(now);
+  if (statusDrawn || paceDrawn || overlayDrawn) LastFrameTime = now;
+}
+
+LivePaceViews PaceViews;
+
+void LivePaceViews::ShowPaceReading(const PaceReading& reading) {
+  if (PaceBarView.Window()) PaceBarView.ShowPaceReading(reading);
+  if (PaceOverlayView.Window()) PaceOverlayView.ShowPaceReading(reading);
+}
+
+void LivePaceViews::ShowLiveGap(bool known, int32_t gapMs) {
+  if (PaceBarView.Window()) PaceBarView.ShowLiveGap(known, gapMs);
+  if (PaceOverlayView.Window()) PaceOverlayView.ShowLiveGap(known, gapMs);
 }

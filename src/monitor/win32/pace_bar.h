@@ -16,8 +16,9 @@
 #pragma once
 #include <windows.h>
 
-#include "monitor/pace.h"
 #include "base/win32/gdi_objects.h"
+#include "monitor/pace.h"
+#include "monitor/win32/pace_drawing.h"
 
 // A text the bar drew: where it was meant to go and the room it took (empty when not drawn).
 struct PaceBarText {
@@ -30,14 +31,6 @@ struct PaceBarText {
 // figures (reference and possible on the first line, optimal and sum of best on the second).
 enum PaceBarTextSlot { kGapText, kNoReferenceText, kReferenceText, kPossibleText, kOptimalText, kSumOfBestText,
                        kPaceBarTextCount };
-
-// The colours a drawing takes, read once for the whole bar.
-struct PaceBarColours {
-  COLORREF back, text, wellBack, wellEdge, ticks, ahead, behind;
-};
-// The system's colours, and under high contrast only those of the window: its text colour for
-// behind and the link colour for ahead.
-PaceBarColours PaceBarColoursFor(bool highContrast);
 
 class PaceBar : public PaceSink {
  public:
@@ -62,7 +55,7 @@ class PaceBar : public PaceSink {
   void TipText(wchar_t* text) const;
   // What the last drawing drew, for those who watch it.
   const PaceBarText& Text(PaceBarTextSlot slot) const { return texts_[slot]; }
-  RECT Well() const { return well_; }  // the bar's well; its centre column is the zero
+  RECT Well() const { return well_.edge; }  // the bar's well; its centre column is the zero
   unsigned FrameCount() const { return frames_; }
   // Draws what changed, now or, for a live gap, once 50 ms have passed since the last frame
   // (`now` is GetTickCount64's); returns whether it put anything on the screen.
@@ -73,26 +66,15 @@ class PaceBar : public PaceSink {
  private:
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
-  // What the gap's part of the bar shows: its text, and the bar's length in pixels, negative
-  // to the left of the centre (ahead).
-  struct GapPicture {
-    wchar_t text[64] = L"";
-    int32_t length = 0;
-  };
   bool Seen() const;
   void Changed(bool all);
   int Render(RECT changed[2]);
-  void ShowOnScreen(const RECT* pieces, int count);
   void Paint();
   void SetFont(HFONT font);
   HFONT GapFont() const;
-  bool ShownGap(int32_t& gap) const;
-  GapPicture PictureOfGap() const;
-  RECT BarSpan(int32_t from, int32_t to) const;
   void Arrange(int width, int height);
   void DrawAll();
   void DrawGapText(const wchar_t* text);
-  void DrawWell(int32_t length);
   void PutText(PaceBarTextSlot slot, const wchar_t* text, const RECT& place, UINT align);
 
   HWND window_ = nullptr;
@@ -104,9 +86,7 @@ class PaceBar : public PaceSink {
   PaceBarColours colours_ = {};
   wchar_t tip_[256] = L"";  // the tooltip's text while it shows
 
-  PaceReading reading_;
-  bool liveKnown_ = false;
-  int32_t liveGap_ = 0;
+  ShownPace pace_;
 
   bool allStale_ = true;        // the back bitmap must be drawn whole (size, font, colours, reading)
   GapPicture drawn_;            // the gap as the back bitmap shows it
@@ -116,10 +96,7 @@ class PaceBar : public PaceSink {
 
   // Where things go, for the size of the back bitmap.
   RECT gapPlace_ = {};
-  RECT well_ = {};
-  RECT inner_ = {};  // the well inside its edge; the bar's centre column and the room beside it
-  int centre_ = 0;
-  int room_ = 0;
+  PaceWell well_;
   RECT messagePlace_ = {};
   RECT figurePlaces_[4] = {};
   PaceBarText texts_[kPaceBarTextCount];

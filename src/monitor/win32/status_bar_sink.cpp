@@ -89,6 +89,12 @@ void StatusBarSink::SetPartTexts(int part, const char16_t* tip, const char16_t* 
   p.invalid = true;
 }
 
+const wchar_t* StatusBarSink::PartTip(int part) const {
+  if (part < 0 || part >= kStatusPartCount) return L"";
+  const PartState& p = state_->parts[part];
+  return p.tipKnown ? p.tip : L"";
+}
+
 bool StatusBarSink::HasGauge(Gauge gauge) { return GaugeWindow(gauge) != nullptr; }
 
 // The trackbar takes its values at once without drawing; the frame draws it.

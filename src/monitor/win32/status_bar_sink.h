@@ -39,6 +39,9 @@ class StatusBarSink : public StatusSink {
   bool ValuesPending() const;
   // Frames drawn so far, for those who watch the drawing.
   unsigned FrameCount() const;
+  // A part's latest text as written, without the status bar's alignment (its tip); empty
+  // before any.
+  const wchar_t* PartTip(int part) const;
 
  private:
   HWND GaugeWindow(Gauge gauge) const;

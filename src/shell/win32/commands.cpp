@@ -5,6 +5,7 @@
 
 #include "monitor/monitor.h"
 #include "chart/win32/race_chart_window.h"
+#include "monitor/win32/pace_overlay.h"
 #include "resource.h"
 #include "shell/menu_rules.h"
 #include "shell/settings.h"
@@ -152,8 +153,26 @@ CommandFollowUp RunCommand(const MainWindowControls& controls, unsigned command)
       Settings.CompareWith = command == IDM_COMPARE_SESSION_BEST ? kCompareSessionBest : kComparePersonalBest;
       RefreshBestTimesAndPace();
       break;
+    case IDM_PACE_OVERLAY:
+      Settings.PaceOverlay = Settings.PaceOverlay ? 0 : 1;
+      return CommandFollowUp::ApplyPaceOverlay;
+    case IDM_OVERLAY_LOCK:
+      Settings.OverlayLocked = Settings.OverlayLocked ? 0 : 1;
+      return CommandFollowUp::ApplyPaceOverlay;
+    case IDM_OVERLAY_HIDE:
+      Settings.PaceOverlay = 0;
+      return CommandFollowUp::ApplyPaceOverlay;
     default:
-      Settings.Columns ^= ColumnBitForCommand(command);  // the column commands; 0 for any other id
+      // The overlay's elements and opacity, and the column commands.
+      if (const uint32_t element = OverlayElementForCommand(command)) {
+        Settings.OverlayElements ^= element;
+        return CommandFollowUp::ApplyPaceOverlay;
+      }
+      if (const uint32_t percent = OverlayOpacityForCommand(command)) {
+        Settings.OverlayOpacity = percent;
+        return CommandFollowUp::ApplyPaceOverlay;
+      }
+      Settings.Columns ^= ColumnBitForCommand(command);  // 0 for any other id
       break;
   }
   return CommandFollowUp::None;
@@ -183,7 +202,25 @@ void PrepareMenuPopup(HWND raceTable, HMENU menu, int position, bool isWindowMen
   }
 }
 
+// The overlay's menu at the point clicked, owned by the overlay so that showing it activates
+// nothing; its command runs as the main window's.
+static void ShowOverlayMenu(const MainWindowControls& controls, HWND overlay, int x, int y) {
+  HMENU menu = LoadMenuW(AppInstance, MAKEINTRESOURCEW(IDR_OVERLAY));
+  if (!menu) return;
+  if (HMENU submenu = GetSubMenu(menu, 0)) {
+    PrepareMenuPopup(controls.raceTable, submenu, kMenuOverlay, false);
+    const UINT command = UINT(TrackPopupMenu(submenu, TPM_RIGHTBUTTON | TPM_RETURNCMD | TPM_NONOTIFY, x, y, 0, overlay,
+                                             nullptr));
+    if (command) SendMessageW(controls.window, WM_COMMAND, command, 0);
+  }
+  DestroyMenu(menu);
+}
+
 void ShowContextMenu(const MainWindowControls& controls, HWND clicked, int x, int y) {
+  if (clicked && clicked == PaceOverlayView.Window()) {
+    ShowOverlayMenu(controls, clicked, x, y);
+    return;
+  }
   HWND raceTable = controls.raceTable;
   if (!raceTable || clicked != raceTable) return;
   // From the keyboard the point is (-1, -1), which on a desktop with a monitor left of or

@@ -9,12 +9,16 @@
 #include "monitor/monitor.h"
 #include "monitor/race_facts.h"
 #include "monitor/win32/local_clock.h"
+#include "monitor/win32/live_frames.h"
 #include "monitor/win32/measurement_system.h"
 #include "monitor/win32/pace_bar.h"
+#include "monitor/win32/pace_overlay.h"
 #include "monitor/win32/status_bar_sink.h"
 #include "resource.h"
 #include "shell/win32/commands.h"
 #include "shell/win32/modal_polling.h"
+#include "shell/win32/overlay_hot_key.h"
+#include "shell/win32/pace_overlay_shell.h"
 #include "shell/win32/program_module.h"
 #include "shell/win32/race_keeper.h"
 #include "shell/win32/settings_store.h"
@@ -62,8 +66,8 @@ void BindStatusBar() {
 }
 
 void BindPaceBar() {
-  Outputs.Pace = PaceBarView.Window() ? &PaceBarView : nullptr;
-  // A new bar is given the pace as it stands.
+  Outputs.Pace = PaceBarView.Window() || PaceOverlayView.Window() ? &PaceViews : nullptr;
+  // A new bar or overlay is given the pace as it stands.
   ForgetShownPace();
   ShowPace();
 }
@@ -176,6 +180,7 @@ static LRESULT CreateControls(HWND window, const CREATESTRUCTW* create) {
   // The pace bar, like a gauge, is no condition of the window: without it the pace is not shown.
   if (HWND paceBar = PaceBarView.Create(window, instance, IDC_PACE_BAR, WindowDpi, Settings.PaceBar != 0))
     SendMessageW(paceBar, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  OpenPaceOverlay(window, instance, WindowDpi);  // no condition of the window either
   BindPaceBar();
   return 0;
 }
@@ -249,6 +254,7 @@ void EndRacesBeforeClose(HWND window) {
 static void EndSitting(HWND window, bool tell) {
   ModalPolls.Stop();  // likewise, at the session's end and when the window goes without a close
   CloseRaceChart();  // its placement stored, and done with the race store before it closes
+  ClosePaceOverlay(window, MainWindowCreated);
   if (MainWindowCreated) SaveSettings(window);
   KeepRaceUnderWayAtExit();
   RaceKeeping.FinishAtExit(tell);
@@ -327,6 +333,9 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         case CommandFollowUp::ApplyPaceBar:
           ApplyPaceBar();
           break;
+        case CommandFollowUp::ApplyPaceOverlay:
+          ApplyPaceOverlay();
+          break;
         case CommandFollowUp::None:
           break;
       }
@@ -335,6 +344,10 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_ENTERSIZEMOVE:
     case WM_ENTERIDLE:  // a dialog or message box the window owns has gone idle
       KeepPollingInModalLoop();
+      return 0;
+    case WM_HOTKEY:
+      // The overlay's keys, pressed while any program has the focus.
+      if (const unsigned command = OverlayHotKeyCommand(wParam)) SendMessageW(window, WM_COMMAND, command, 0);
       return 0;
     case WM_INITMENUPOPUP:
       PrepareMenuPopup(RaceTable, reinterpret_cast<HMENU>(wParam), LOWORD(lParam), HIWORD(lParam) != 0);

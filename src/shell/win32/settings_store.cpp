@@ -97,6 +97,14 @@ void SaveSettings(HWND window) {
   const DWORD compareWith = Settings.CompareWith;
   const DWORD paceBar = Settings.PaceBar;
   const DWORD keepRaceTraces = Settings.KeepRaceTraces;
+  const struct {
+    const wchar_t* name;
+    DWORD value;
+  } overlayValues[] = {
+      {L"PaceOverlay", Settings.PaceOverlay},       {L"OverlayLocked", Settings.OverlayLocked},
+      {L"OverlayElements", Settings.OverlayElements}, {L"OverlayOpacity", Settings.OverlayOpacity},
+      {L"OverlayHotKey", Settings.OverlayHotKey},   {L"OverlayLockHotKey", Settings.OverlayLockHotKey},
+  };
   // Each write is tried whatever the one before did.
   RegSetValueExW(key, L"AutoDelete", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&autoDelete), sizeof autoDelete);
   RegSetValueExW(key, L"Columns", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&columns), sizeof columns);
@@ -108,6 +116,8 @@ void SaveSettings(HWND window) {
   RegSetValueExW(key, L"PaceBar", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&paceBar), sizeof paceBar);
   RegSetValueExW(key, L"KeepRaceTraces", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&keepRaceTraces),
                  sizeof keepRaceTraces);
+  for (const auto& v : overlayValues)
+    RegSetValueExW(key, v.name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v.value), sizeof v.value);
   RegCloseKey(key);
 }
 
@@ -126,5 +136,27 @@ void SaveChartPlacement(const WINDOWPLACEMENT& placement) {
   HKEY key;
   if (!OpenSettingsKey(true, key)) return;
   WritePlacement(key, L"ChartPlacement", placement);
+  RegCloseKey(key);
+}
+
+bool LoadOverlayPlacement(const wchar_t* name, ScreenRect& rect) {
+  HKEY key;
+  if (!OpenSettingsKey(false, key)) return false;
+  uint8_t stored[kPlacementSize];
+  DWORD size = sizeof stored;
+  const bool read = RegQueryValueExW(key, name, nullptr, nullptr, stored, &size) == ERROR_SUCCESS &&
+                    StoredPlacementRect(stored, size, rect);
+  RegCloseKey(key);
+  return read;
+}
+
+void SaveOverlayPlacement(const wchar_t* name, const RECT& rect) {
+  WINDOWPLACEMENT placement{};
+  placement.length = sizeof placement;
+  placement.showCmd = SW_SHOWNOACTIVATE;
+  placement.rcNormalPosition = rect;
+  HKEY key;
+  if (!OpenSettingsKey(true, key)) return;
+  WritePlacement(key, name, placement);
   RegCloseKey(key);
 }

@@ -10,6 +10,7 @@
 
 #include "chart/win32/race_chart_window.h"
 #include "monitor/monitor.h"
+#include "monitor/win32/live_frames.h"
 #include "monitor/win32/pace_bar.h"
 #include "resource.h"
 #include "shell/menu_rules.h"
@@ -169,7 +170,7 @@ TEST_F(Commands, PaceBarIsACheckMarkThatShowsTheBarAndIsStored) {
   EXPECT_EQ(Settings.PaceBar, 0u);
   EXPECT_FALSE(Checked(kMenuView, IDM_PACE_BAR));
   EXPECT_FALSE(GetWindowLongPtrW(bar, GWL_STYLE) & WS_VISIBLE);
-  EXPECT_EQ(Outputs.Pace, &PaceBarView) << "hidden, it still keeps the pace";
+  EXPECT_EQ(Outputs.Pace, &PaceViews) << "hidden, it still keeps the pace";
 
   DestroyWindow(window);
   DrainMessages();

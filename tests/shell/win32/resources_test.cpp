@@ -106,6 +106,8 @@ TEST(Resources, MenuBarHasItsFourSubmenusInOrder) {
         {L"Race &Chart", IDM_RACE_CHART},
         kSeparator,
         {L"Pace &Bar", IDM_PACE_BAR},
+        {L"Pace &Overlay", IDM_PACE_OVERLAY},
+        {L"Loc&k Pace Overlay", IDM_OVERLAY_LOCK},
         {L"&Highlight Best Times", IDM_HIGHLIGHT_BEST_TIMES},
         {L"Compare W&ith", kSubmenu}}},
       {L"&Help", {{L"&About ...", IDM_ABOUT}}},
@@ -125,6 +127,25 @@ TEST(Resources, MenuBarHasItsFourSubmenusInOrder) {
   ExpectItems(GetSubMenu(view, GetMenuItemCount(view) - 1),
               {{L"&Session Best", IDM_COMPARE_SESSION_BEST}, {L"&Personal Best", IDM_COMPARE_PERSONAL_BEST}}, 21);
   DestroyMenu(bar);
+}
+
+// The pace overlay's own menu: its elements, its opacity, Lock and Hide.
+TEST(Resources, OverlayMenuHoldsItsElementsOpacityLockAndHide) {
+  HMENU menu = LoadMenuW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_OVERLAY));
+  ASSERT_NE(menu, nullptr);
+  ASSERT_EQ(GetMenuItemCount(menu), 1);
+  HMENU overlay = GetSubMenu(menu, 0);
+  ExpectItems(overlay,
+              {{L"&Checkpoint Gap", IDM_OVERLAY_CHECKPOINT_GAP}, {L"&Reference Time", IDM_OVERLAY_REFERENCE},
+               {L"&Possible Time", IDM_OVERLAY_POSSIBLE}, {L"Race &Time", IDM_OVERLAY_RACE_TIME},
+               {L"&Speed", IDM_OVERLAY_SPEED}, kSeparator, {L"&Opacity", kSubmenu}, kSeparator,
+               {L"&Lock", IDM_OVERLAY_LOCK}, {L"&Hide", IDM_OVERLAY_HIDE}},
+              0);
+  ExpectItems(GetSubMenu(overlay, 6),
+              {{L"100 %", IDM_OVERLAY_OPACITY_100}, {L"80 %", IDM_OVERLAY_OPACITY_80},
+               {L"60 %", IDM_OVERLAY_OPACITY_60}, {L"40 %", IDM_OVERLAY_OPACITY_40}},
+              6);
+  DestroyMenu(menu);
 }
 
 TEST(Resources, AcceleratorsAreVirtualKeysThatDoNotFlashTheMenu) {
