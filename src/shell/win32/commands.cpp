@@ -209,6 +209,8 @@ static void ShowOverlayMenu(const MainWindowControls& controls, HWND overlay, in
   if (!menu) return;
   if (HMENU submenu = GetSubMenu(menu, 0)) {
     PrepareMenuPopup(controls.raceTable, submenu, kMenuOverlay, false);
+    // The overlay is told of nothing (TPM_NONOTIFY), and its menu holds up the polling loop.
+    KeepPollingInModalLoop();
     const UINT command = UINT(TrackPopupMenu(submenu, TPM_RIGHTBUTTON | TPM_RETURNCMD | TPM_NONOTIFY, x, y, 0, overlay,
                                              nullptr));
     if (command) SendMessageW(controls.window, WM_COMMAND, command, 0);
