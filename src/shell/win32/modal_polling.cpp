@@ -87,7 +87,10 @@ void ModalPolling::StopReader() {
 }
 
 void ModalPolling::ProcessQueued() {
-  if (!loop_) return;
+  // A modal loop begun while a copy is processed ticks in here again: those copies wait, in order,
+  // for the next tick.
+  if (!loop_ || processing_) return;
+  processing_ = true;
   EnterCriticalSection(&lock_);
   taken_.swap(queued_);
   LeaveCriticalSection(&lock_);
@@ -96,4 +99,5 @@ void ModalPolling::ProcessQueued() {
     ProcessCopy(loop_->pair);
   }
   taken_.clear();
+  processing_ = false;
 }

@@ -56,6 +56,7 @@ class ModalPolling {
   CRITICAL_SECTION lock_;
   std::vector<TelemetryBlock> queued_;  // guarded by lock_
   std::vector<TelemetryBlock> taken_;   // the window thread's, out of the lock
+  bool processing_ = false;             // taken_ is being handed to ProcessSnapshot
 };
 extern ModalPolling ModalPolls;
 
